@@ -3,14 +3,18 @@
 // state, and everything the recognizer printed.
 
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
 
 // "#.00 GB/MB/KB/bytes" with the user's decimal separator (1024 -> "1024.00 bytes", 0 -> ".00
 // bytes").
 QString FormatByteSize(qint64 bytes);
 
-// Undoes a narrow decoding of text that was UTF-8: encodes with the narrow encoding and decodes
-// as UTF-8; the text stays as it is when that is not valid UTF-8.
+// Undoes the console decoding of text that was UTF-8: encodes with the encoding the console's
+// bytes were decoded with and decodes as UTF-8; the text stays as it is when that is not valid
+// UTF-8. The one-argument form undoes the process runner's own decoding (the system's encoding),
+// which leaves text the runner read as UTF-8 unchanged.
+QString RepairConsoleText(const QString& text, QStringConverter::Encoding consoleEncoding);
 QString RepairConsoleText(const QString& text);
 
 // Free physical memory, formatted; "Error" when it cannot be read.
