@@ -1,8 +1,8 @@
 #include "process/DosThread.h"
 
 #include "platform/Dialogs.h"
+#include "process/ProcessLog.h"
 
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
@@ -198,7 +198,7 @@ void TDosThread::Execute() {
             throw Exception(QString::fromUtf8(e.what()));
         }
     } catch (const Exception& e) {
-        qDebug().noquote() << QStringLiteral("EXCEPTION: TDosThread ") + e.message();
+        qCDebug(lcProcess).noquote() << QStringLiteral("EXCEPTION: TDosThread ") + e.message();
         FEndStatus->exchange(esError);
         FFatal = std::current_exception();
     }

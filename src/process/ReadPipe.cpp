@@ -1,8 +1,7 @@
 #include "process/ReadPipe.h"
 
 #include "process/DosCommand.h"
-
-#include <QDebug>
+#include "process/ProcessLog.h"
 
 #include <array>
 #include <cerrno>
@@ -45,8 +44,8 @@ void TReadPipe::Execute() {
         ReadLoop();
     } catch (const std::exception& e) {
         // Nobody else is told: the worker just receives no more output for this run.
-        qDebug().noquote() << QStringLiteral("EXCEPTION: TReadPipe Execute ") +
-                                  QString::fromUtf8(e.what());
+        qCDebug(lcProcess).noquote()
+            << QStringLiteral("EXCEPTION: TReadPipe Execute ") + QString::fromUtf8(e.what());
     }
 }
 

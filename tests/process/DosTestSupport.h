@@ -1,11 +1,14 @@
 #pragma once
-// What the runner's tests share: the test child's place, Windows-style argument quoting, and a
-// recorder of every event a run raises, in order.
+// What the runner's tests share: the test child's place, Windows-style argument quoting, a
+// recorder of every event a run raises, in order, and a catcher of debug output.
 
 #include "process/DosCommand.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QStringList>
+
+#include <mutex>
 
 namespace dostest {
 
@@ -68,6 +71,43 @@ struct Recorder {
                 onTerminated();
         });
     }
+};
+
+// Collects "category|message" of every debug message, from any thread, while it exists; the
+// messages still reach the handler that was installed before.
+class LogCatcher {
+public:
+    LogCatcher() {
+        QLoggingCategory::setFilterRules(QStringLiteral("veltrino.process.debug=true"));
+        FPrevious = qInstallMessageHandler(&LogCatcher::handle);
+    }
+    ~LogCatcher() {
+        qInstallMessageHandler(FPrevious);
+        QLoggingCategory::setFilterRules(QString());
+        const std::lock_guard lock(FLock);
+        FMessages.clear();
+    }
+    LogCatcher(const LogCatcher&) = delete;
+    LogCatcher& operator=(const LogCatcher&) = delete;
+
+    static QStringList messages() {
+        const std::lock_guard lock(FLock);
+        return FMessages;
+    }
+
+private:
+    static void handle(QtMsgType AType, const QMessageLogContext& AContext, const QString& AText) {
+        {
+            const std::lock_guard lock(FLock);
+            FMessages << QString::fromLatin1(AContext.category) + u'|' + AText;
+        }
+        if (FPrevious)
+            FPrevious(AType, AContext, AText);
+    }
+
+    static inline std::mutex FLock;
+    static inline QStringList FMessages;
+    static inline QtMessageHandler FPrevious = nullptr;
 };
 
 } // namespace dostest

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -101,6 +102,21 @@ private slots:
         ::close(ends[0]);
         QCOMPARE(sizes, (QList<int>{1024, 1024, 452}));
         QCOMPARE(reader.ReadString().Take(), QString::fromLatin1(data));
+    }
+
+    void readerDebugOutputHasItsCategory() {
+        // A folder is always readable for poll, and reading it fails: the reader gives up.
+        const dostest::LogCatcher log;
+        const int folder = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        {
+            TReadPipe reader(folder,
+                             [](const QByteArray& ABuf) { return QString::fromLatin1(ABuf); });
+            QTRY_COMPARE_WITH_TIMEOUT(log.messages().size(), 1, 5000);
+        }
+        ::close(folder);
+        QCOMPARE(log.messages(),
+                 QStringList{"veltrino.process|EXCEPTION: TReadPipe Execute Assertion failure"});
     }
 
     void split_data() {

@@ -472,6 +472,23 @@ private slots:
                                     QString::fromLocal8Bit(std::strerror(EMFILE)));
     }
 
+    void workerDebugOutputHasItsCategory() {
+        const dostest::LogCatcher log;
+        TDosCommand command;
+        Recorder rec;
+        rec.attach(command);
+        command.setOnExecuteError(
+            [](TDosCommand*, const Exception&, bool& AHandled) { AHandled = true; });
+        command.setCommandLine(QStringLiteral("/nonexistent/veltrino-nothing"));
+        command.Execute();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
+        const QStringList messages = log.messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(QStringLiteral(
+                     "veltrino.process|EXCEPTION: TDosThread Error creating Process")),
+                 qPrintable(messages[0]));
+    }
+
     void programPathWithBlanks_data() {
         QTest::addColumn<bool>("quoted");
         QTest::newRow("quoted") << true;

@@ -1,0 +1,3 @@
+#include "process/ProcessLog.h"
+
+Q_LOGGING_CATEGORY(lcProcess, "veltrino.process")
