@@ -5,6 +5,41 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <optional>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+// Replaces fileName with bytes, or leaves it as it was and gives the reason. QSaveFile::commit
+// alone is not enough: it renames the new file into place even when the bytes still buffered at
+// close could not be written (a full disk then leaves an empty file), so the write, the flush and
+// the sync are each checked before the rename.
+std::optional<QString> replaceFile(const QString& fileName, const QByteArray& bytes) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    // A short write or a failed flush leaves no reason in the device ("Unknown error"), while
+    // errno still names it (no room, file too large).
+    const auto abandon = [&file] {
+        const int code = errno;
+        const QString reason = code != 0 ? qt_error_string(code) : file.errorString();
+        file.cancelWriting();
+        return reason;
+    };
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return abandon();
+    // Some file systems only find out that room is lacking when the data is forced out.
+    if (::fsync(file.handle()) != 0 && errno != EINVAL)
+        return abandon();
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+} // namespace
 
 TIniStore::TIniStore(QString fileName) : FFileName(std::move(fileName)) {
     QFile file(FFileName);
@@ -118,16 +153,9 @@ bool TIniStore::UpdateFile() {
         for (const Entry& e : s.entries)
             text += e.key + QLatin1Char('=') + e.value + QStringLiteral("\r\n");
     }
-    // A new file renamed over the old one: a crash or a full disk never leaves half a file.
-    QSaveFile file(FFileName);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = file.write("\xEF\xBB\xBF", 3) == 3 && file.write(text.toUtf8()) >= 0;
-    if (ok)
-        ok = file.commit();
-    else
-        file.cancelWriting();
-    if (!ok && OnWriteError)
-        OnWriteError(file.errorString());
-    return ok;
+    const std::optional<QString> failure =
+        replaceFile(FFileName, QByteArray("\xEF\xBB\xBF") + text.toUtf8());
+    if (failure && OnWriteError)
+        OnWriteError(*failure);
+    return !failure;
 }

@@ -33,7 +33,8 @@ public:
     // not be written; the value stays in memory either way and OnWriteError hears why.
     bool WriteString(const QString& section, const QString& key, const QString& value);
 
-    // Writes the store back (atomically: a new file renamed over the old one).
+    // Writes the store back (atomically: a new file renamed over the old one, and only once every
+    // byte of it is known to be on the disk).
     bool UpdateFile();
 
     std::function<void(const QString& reason)> OnWriteError;

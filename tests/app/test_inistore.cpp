@@ -2,9 +2,46 @@
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// Makes every file of this process refuse bytes past `limit` (EFBIG), as a file system with that
+// little room left would, for as long as the guard lives. Needs no mount and no privileges: the
+// soft limit goes back up to the hard one afterwards.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        FOk = getrlimit(RLIMIT_FSIZE, &FSaved) == 0;
+        // Past the limit the kernel would otherwise kill the process with SIGXFSZ.
+        FSavedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = FSaved;
+        lowered.rlim_cur = limit;
+        FOk = FOk && FSavedSignal != SIG_ERR && setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &FSaved);
+        std::signal(SIGXFSZ, FSavedSignal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool ok() const { return FOk; }
+
+private:
+    rlimit FSaved{};
+    void (*FSavedSignal)(int) = SIG_DFL;
+    bool FOk = false;
+};
+
+} // namespace
 
 class TestIniStore : public QObject {
     Q_OBJECT
@@ -71,6 +108,39 @@ private Q_SLOTS:
         QVERIFY(!reason.isEmpty());
         QCOMPARE(store.ReadString(QStringLiteral("Settings"), QStringLiteral("A"), {}),
                  QStringLiteral("1"));
+    }
+
+    void fullDiskKeepsOldFileAndReportsOnce_data() {
+        QTest::addColumn<qsizetype>("valueSize");
+        // Small enough to wait in the write buffer until the file is closed, and large enough to
+        // go to the file at once and be cut short there.
+        QTest::newRow("buffered") << qsizetype(3000);
+        QTest::newRow("written directly") << qsizetype(300000);
+    }
+    void fullDiskKeepsOldFileAndReportsOnce() {
+        QFETCH(qsizetype, valueSize);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        const QByteArray before("\xEF\xBB\xBF[Settings]\r\nOutputType=SRT\r\n");
+        writeAll(path, before);
+        TIniStore store(path);
+        QStringList reasons;
+        store.OnWriteError = [&](const QString& r) { reasons << r; };
+        const QString big(valueSize, QLatin1Char('x'));
+        {
+            const FileSizeLimit room(1024);
+            QVERIFY(room.ok());
+            QVERIFY(
+                !store.WriteString(QStringLiteral("Settings"), QStringLiteral("Destination"), big));
+        }
+        // Once, and saying why.
+        QCOMPARE(reasons, QStringList{qt_error_string(EFBIG)});
+        QCOMPARE(readAll(path), before);
+        // No half-written copy is left next to it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("settings.ini")});
+        QCOMPARE(store.ReadString(QStringLiteral("Settings"), QStringLiteral("Destination"), {}),
+                 big);
     }
 };
 
