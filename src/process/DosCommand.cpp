@@ -54,6 +54,7 @@ void TDosCommand::Execute() {
     if (!FTimer)
         FTimer = std::make_unique<TProcessTimer>();
     FLines.clear();
+    FOutputDecoder.resetState();
     FTimer->Beginning();
     try {
         FThread = TDosThread::Create(this);
@@ -94,8 +95,8 @@ QString TDosCommand::DecodeOutputBytes(QObject* ASender, const QByteArray& ABuf)
         return {};
     // Each run keeps its own decoder state, so a character cut by the end of one chunk is
     // completed by the next instead of turning into replacement characters.
-    if (auto* const worker = dynamic_cast<TDosThread*>(ASender))
-        return worker->OutputDecoder().decode(ABuf);
+    if (ASender == this)
+        return FOutputDecoder.decode(ABuf);
     QStringDecoder decoder(QStringDecoder::System);
     return decoder.decode(ABuf);
 }

@@ -51,6 +51,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <atomic>
@@ -116,7 +117,7 @@ using TNewCharEvent = std::function<void(TDosCommand* ASender, QChar ANewChar)>;
 using TErrorEvent = std::function<void(TDosCommand* ASender, const Exception& AE, bool& AHandled)>;
 using TNotifyEvent = std::function<void(TDosCommand* ASender)>;
 using TTerminateProcessEvent = std::function<void(TDosCommand* ASender, bool& ACanTerminate)>;
-// ASender is the worker that read or sends the bytes; handlers may ignore it.
+// ASender is the component, as for every other event.
 using TCharDecoding = std::function<QString(QObject* ASender, const QByteArray& ABuf)>;
 using TCharEncoding =
     std::function<void(QObject* ASender, const QString& AChars, QByteArray& AOutBuf)>;
@@ -193,12 +194,13 @@ public:
     void setOutputLines(QStringList* AValue) { FOutputLines = AValue; }
     const TProcessInformation& ProcessInformation() const { return FProcessInformation; }
 
-    // The output decoder (pipe reader thread, once per chunk read): OnCharDecoding when assigned,
-    // else the locale's narrow encoding, keeping a character cut by the chunk end for the next
-    // chunk of the same run.
+    // The output decoder (pipe reader thread, once per chunk read, ASender this component):
+    // OnCharDecoding when assigned, else the locale's narrow encoding, keeping a character cut by
+    // the chunk end for the next chunk of the same run. Another sender gets a decoding of ABuf
+    // alone.
     virtual QString DecodeOutputBytes(QObject* ASender, const QByteArray& ABuf);
-    // The input encoder (worker thread, once per line sent): OnCharEncoding when assigned, else
-    // the locale's narrow encoding.
+    // The input encoder (worker thread, once per line sent, ASender this component):
+    // OnCharEncoding when assigned, else the locale's narrow encoding.
     virtual void EncodeInputText(QObject* ASender, const QString& AChars, QByteArray& AOutBuf);
 
 private:
@@ -228,4 +230,7 @@ private:
     std::unique_ptr<TProcessTimer> FTimer;
     std::atomic<TEndStatus> FEndStatus{esNone};
     TProcessInformation FProcessInformation;
+    // The state of the default decoding for the current run: reset by Execute, then used only by
+    // the run's pipe reader thread, which has ended before the next Execute can begin.
+    QStringDecoder FOutputDecoder{QStringDecoder::System};
 };

@@ -217,9 +217,10 @@ void TDosThread::Run() {
         FLink->Queue([owner = FOwner, info] { owner->FProcessInformation = info; });
         FOutWrite.Close();
         FInRead.Close();
-        FReader = std::make_unique<TReadPipe>(FOutRead.fd, [this](const QByteArray& ABuf) {
-            return FOwner->DecodeOutputBytes(this, ABuf);
-        });
+        FReader =
+            std::make_unique<TReadPipe>(FOutRead.fd, [owner = FOwner](const QByteArray& ABuf) {
+                return owner->DecodeOutputBytes(owner, ABuf);
+            });
         FPending.clear();
         FExitCode = FChild.ExitCode();
         MainLoop();
@@ -510,7 +511,7 @@ void TDosThread::DoSendLine() {
         return;
     }
     QByteArray bytes;
-    FOwner->EncodeInputText(this, line, bytes);
+    FOwner->EncodeInputText(FOwner, line, bytes);
     WriteToChild(bytes);
     if (FInputToOutput) {
         // The echo completes the line the child has begun (a prompt), without the line end.

@@ -12,7 +12,6 @@
 
 #include <QObject>
 #include <QProcessEnvironment>
-#include <QStringDecoder>
 
 #include <condition_variable>
 #include <deque>
@@ -93,8 +92,6 @@ public:
     TInputLines& InputLines() { return FInputLines; }
     std::uint32_t ExitCode() const { return FExitCode; }
     std::exception_ptr FatalException() const { return FFatal; }
-    // Pipe reader thread: the stateful decoder of the default output decoding.
-    QStringDecoder& OutputDecoder() { return FDecoder; }
 
     // Output beyond this many characters posted and not yet raised holds the worker back.
     static constexpr qint64 MaxBacklog = 32 * 1024;
@@ -147,7 +144,6 @@ private:
     std::uint32_t FExitCode = 0; // StillActive from the child's start
     bool FCanTerminate = false;
     std::exception_ptr FFatal;
-    QStringDecoder FDecoder{QStringDecoder::System};
 
     // Pipe ends: ours and the child's.
     struct TFd {

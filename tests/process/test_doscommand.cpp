@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -198,6 +199,32 @@ private slots:
         command.Execute();
         QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
         QCOMPARE(command.Lines(), QStringList{QString(1023, u'a') + QChar(0xE9)});
+    }
+
+    void codingEventsComeFromTheComponent() {
+        TDosCommand command;
+        Recorder rec;
+        rec.attach(command);
+        std::mutex lock; // the events run on the worker's threads
+        QList<QObject*> senders;
+        command.setOnCharDecoding([&](QObject* ASender, const QByteArray& ABuf) {
+            const std::lock_guard guard(lock);
+            senders << ASender;
+            return QString::fromUtf8(ABuf);
+        });
+        command.setOnCharEncoding([&](QObject* ASender, const QString& AChars, QByteArray& AOut) {
+            const std::lock_guard guard(lock);
+            senders << ASender;
+            AOut += AChars.toUtf8();
+        });
+        command.setCommandLine(childCommand({"hexin:2"}));
+        command.Execute();
+        command.SendLine(QStringLiteral("ok"), false);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
+        QCOMPARE(command.Lines(), QStringList{"in:6f6b"});
+        const std::lock_guard guard(lock);
+        QVERIFY(senders.size() >= 2);
+        QCOMPARE(senders.count(&command), senders.size());
     }
 
     void executeWhileRunning() {
