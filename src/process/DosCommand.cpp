@@ -101,6 +101,15 @@ QString TDosCommand::DecodeOutputBytes(QObject* ASender, const QByteArray& ABuf)
     return decoder.decode(ABuf);
 }
 
+// Pipe reader thread.
+QString TDosCommand::FinishOutputDecoding() {
+    // Bytes of a character that never got completed are shown as such rather than dropped.
+    if (!FOutputDecoder.HoldsIncompleteCharacter())
+        return {};
+    FOutputDecoder.resetState();
+    return QString(QChar::ReplacementCharacter);
+}
+
 // Worker thread.
 void TDosCommand::EncodeInputText(QObject* ASender, const QString& AChars, QByteArray& AOutBuf) {
     if (FOnCharEncoding) {

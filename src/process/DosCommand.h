@@ -197,7 +197,7 @@ public:
     // The output decoder (pipe reader thread, once per chunk read, ASender this component):
     // OnCharDecoding when assigned, else the locale's narrow encoding, keeping a character cut by
     // the chunk end for the next chunk of the same run. Another sender gets a decoding of ABuf
-    // alone.
+    // alone. A character the output leaves incomplete at its end becomes U+FFFD.
     virtual QString DecodeOutputBytes(QObject* ASender, const QByteArray& ABuf);
     // The input encoder (worker thread, once per line sent, ASender this component):
     // OnCharEncoding when assigned, else the locale's narrow encoding.
@@ -205,6 +205,14 @@ public:
 
 private:
     friend class TDosThread;
+    // The default decoder, which can tell whether it holds part of a character.
+    class TOutputDecoder : public QStringDecoder {
+    public:
+        using QStringDecoder::QStringDecoder;
+        bool HoldsIncompleteCharacter() const { return state.remainingChars > 0; }
+    };
+    // Pipe reader thread, once the output has ended: what the decoder still holds.
+    QString FinishOutputDecoding();
     // Interface thread: the worker has ended and every call it queued has run.
     void WorkerTerminated(const std::shared_ptr<TDosThread>& ASender);
     void showExceptionBox(const Exception& AE);
@@ -232,5 +240,5 @@ private:
     TProcessInformation FProcessInformation;
     // The state of the default decoding for the current run: reset by Execute, then used only by
     // the run's pipe reader thread, which has ended before the next Execute can begin.
-    QStringDecoder FOutputDecoder{QStringDecoder::System};
+    TOutputDecoder FOutputDecoder{QStringDecoder::System};
 };

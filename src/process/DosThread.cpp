@@ -217,10 +217,12 @@ void TDosThread::Run() {
         FLink->Queue([owner = FOwner, info] { owner->FProcessInformation = info; });
         FOutWrite.Close();
         FInRead.Close();
-        FReader =
-            std::make_unique<TReadPipe>(FOutRead.fd, [owner = FOwner](const QByteArray& ABuf) {
+        FReader = std::make_unique<TReadPipe>(
+            FOutRead.fd,
+            [owner = FOwner](const QByteArray& ABuf) {
                 return owner->DecodeOutputBytes(owner, ABuf);
-            });
+            },
+            [owner = FOwner] { return owner->FinishOutputDecoding(); });
         FPending.clear();
         FExitCode = FChild.ExitCode();
         MainLoop();

@@ -11,8 +11,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
-TReadPipe::TReadPipe(int AReadStdout, TDecode ADecode)
-    : Fread_stdout(AReadStdout), FOnCharDecoding(std::move(ADecode)) {
+TReadPipe::TReadPipe(int AReadStdout, TDecode ADecode, TFinish AFinish)
+    : Fread_stdout(AReadStdout), FOnCharDecoding(std::move(ADecode)), FFinish(std::move(AFinish)) {
     // Only we read from this end, so not blocking on it changes nothing for the child.
     const int flags = ::fcntl(Fread_stdout, F_GETFL);
     if (flags >= 0)
@@ -88,6 +88,8 @@ void TReadPipe::ReadLoop() {
             return;
         if (got == 0) {
             // Every writer has closed the pipe: nothing more can come.
+            if (FFinish)
+                FSyncString.Add(FFinish());
             FAtEnd.store(true);
             FEvent.SetEvent();
             WaitForInput(false);

@@ -1,6 +1,7 @@
 #pragma once
 // The pipe reader: a thread that reads the child's merged output in chunks of at most 1024 bytes,
-// decodes each chunk and appends the text to its TSyncString for the worker.
+// decodes each chunk and appends the text to its TSyncString for the worker. At the end of the
+// stream it appends what the decoder still holds.
 
 #include "process/DosBuffers.h"
 
@@ -14,13 +15,15 @@
 class TReadPipe {
 public:
     using TDecode = std::function<QString(const QByteArray& ABuf)>;
+    using TFinish = std::function<QString()>;
     // Text beyond this many characters waits in the pipe until the worker has taken the buffer,
     // so a child that outruns the interface fills its pipe and blocks instead of our memory.
     static constexpr int MaxBuffered = 32 * 1024;
     static constexpr int ChunkSize = 1024;
 
-    // Starts reading AReadStdout (not owned) at once. ADecode runs on the reader's thread.
-    TReadPipe(int AReadStdout, TDecode ADecode);
+    // Starts reading AReadStdout (not owned) at once. ADecode runs on the reader's thread, and so
+    // does AFinish (when given), once, when every writer has closed the pipe.
+    TReadPipe(int AReadStdout, TDecode ADecode, TFinish AFinish = {});
     // Stops and joins the thread if the owner has not done it.
     ~TReadPipe();
     TReadPipe(const TReadPipe&) = delete;
@@ -47,6 +50,7 @@ private:
 
     int Fread_stdout;
     TDecode FOnCharDecoding;
+    TFinish FFinish;
     TEvent FEvent{TEvent::AutoReset};
     TEvent FWake{TEvent::ManualReset};
     TEvent FSpace{TEvent::AutoReset};

@@ -201,6 +201,26 @@ private slots:
         QCOMPARE(command.Lines(), QStringList{QString(1023, u'a') + QChar(0xE9)});
     }
 
+    void incompleteCharacterAtTheEnd_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("lines");
+        const QString bad(QChar::ReplacementCharacter);
+        QTest::newRow("after text") << "ab\\xc3" << QStringList{"ab" + bad};
+        QTest::newRow("alone on its line") << "x\\n\\xe2\\x82" << QStringList{"x", bad};
+    }
+
+    void incompleteCharacterAtTheEnd() {
+        QFETCH(QString, output);
+        QFETCH(QStringList, lines);
+        TDosCommand command;
+        Recorder rec;
+        rec.attach(command);
+        command.setCommandLine(childCommand({"out:" + output}));
+        command.Execute();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
+        QCOMPARE(command.Lines(), lines);
+    }
+
     void codingEventsComeFromTheComponent() {
         TDosCommand command;
         Recorder rec;
