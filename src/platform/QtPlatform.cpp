@@ -56,30 +56,57 @@ QMessageBox::Icon iconOf(DialogKind kind) {
     }
     return QMessageBox::NoIcon;
 }
+
+// Qt would guess the format of each text (Qt::AutoText) and render anything that looks like HTML.
+std::unique_ptr<QMessageBox> plainBox(QMessageBox::Icon icon, const QString& title,
+                                      const QString& text, QMessageBox::StandardButtons buttons,
+                                      QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(icon);
+    box->setWindowTitle(title);
+    box->setText(text);
+    box->setStandardButtons(buttons);
+    return box;
+}
+
 } // namespace
 
+std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& caption, int flags,
+                                            QWidget* parent) {
+    return plainBox(iconOf(flags), caption, text, QMessageBox::Ok, parent);
+}
+
+std::unique_ptr<QMessageBox> makeConfirmation(const QString& message, DialogKind kind,
+                                              const QStringList& buttonCaptions,
+                                              const QString& title, QWidget* parent) {
+    auto box = plainBox(iconOf(kind), title, message, QMessageBox::NoButton, parent);
+    const QList<QAbstractButton*> inOrder{box->addButton(QMessageBox::Yes),
+                                          box->addButton(QMessageBox::No)};
+    for (qsizetype i = 0; i < inOrder.size() && i < buttonCaptions.size(); ++i)
+        inOrder[i]->setText(buttonCaptions[i]);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> makeExceptionBox(const QString& message, QWidget* parent) {
+    return plainBox(QMessageBox::Critical, QApplication::applicationName(), message,
+                    QMessageBox::Ok, parent);
+}
+
 void QtDialogs::messageBox(const QString& text, const QString& caption, int flags) {
-    QMessageBox box(iconOf(flags), caption, text, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    makeMessageBox(text, caption, flags, QApplication::activeWindow())->exec();
 }
 
 int QtDialogs::captionedMessageDialog(const QString& message, DialogKind kind,
                                       const QStringList& buttonCaptions, const QString& title) {
-    QMessageBox box(iconOf(kind), title, message, QMessageBox::NoButton,
-                    QApplication::activeWindow());
-    QAbstractButton* const yes = box.addButton(QMessageBox::Yes);
-    QAbstractButton* const no = box.addButton(QMessageBox::No);
-    const QList<QAbstractButton*> inOrder{yes, no};
-    for (qsizetype i = 0; i < inOrder.size() && i < buttonCaptions.size(); ++i)
-        inOrder[i]->setText(buttonCaptions[i]);
-    box.exec();
-    return box.clickedButton() == yes ? IDYES : IDNO;
+    const auto box =
+        makeConfirmation(message, kind, buttonCaptions, title, QApplication::activeWindow());
+    box->exec();
+    return box->clickedButton() == box->button(QMessageBox::Yes) ? IDYES : IDNO;
 }
 
 void QtDialogs::showException(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message,
-                    QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    makeExceptionBox(message, QApplication::activeWindow())->exec();
 }
 
 QStringList QtDialogs::openFiles(const QString& title, const QString& filter) {

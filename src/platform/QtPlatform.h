@@ -4,7 +4,23 @@
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 
+#include <memory>
+
+class QMessageBox;
+class QWidget;
+
 namespace platform {
+
+// The boxes QtDialogs shows, built without being shown so that what they hold can be looked at.
+// Their texts are plain text whatever they look like: messages carry file names, error texts and
+// replies from the network, and markup in those must never turn into links or pictures.
+std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& caption, int flags,
+                                            QWidget* parent);
+// The Yes and No buttons are the box's standard ones, in that order, captions replaced.
+std::unique_ptr<QMessageBox> makeConfirmation(const QString& message, DialogKind kind,
+                                              const QStringList& buttonCaptions,
+                                              const QString& title, QWidget* parent);
+std::unique_ptr<QMessageBox> makeExceptionBox(const QString& message, QWidget* parent);
 
 class QtDialogs final : public IDialogs {
 public:
