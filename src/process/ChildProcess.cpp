@@ -131,6 +131,13 @@ bool ProgramExists(const QString& AProgram) {
     return !QStandardPaths::findExecutable(AProgram).isEmpty();
 }
 
+QByteArrayList CurrentEnvironment() {
+    QByteArrayList result;
+    for (char** e = environ; e && *e; ++e)
+        result.append(QByteArray(*e));
+    return result;
+}
+
 int NiceForPriorityClass(int APriorityClass) {
     switch (APriorityClass) {
     case 0x40: // IDLE_PRIORITY_CLASS
@@ -173,7 +180,8 @@ bool TChildProcess::Start(const TSpawnRequest& ARequest, int& AErrno) {
         if (ARequest.baseEnvironment.isEmpty())
             for (char** e = environ; e && *e; ++e)
                 envp.push_back(*e);
-        for (const QString& entry : ARequest.baseEnvironment + ARequest.extraEnvironment)
+        envBytes.assign(ARequest.baseEnvironment.begin(), ARequest.baseEnvironment.end());
+        for (const QString& entry : ARequest.extraEnvironment)
             envBytes.push_back(entry.toLocal8Bit());
         for (QByteArray& e : envBytes)
             envp.push_back(e.data());

@@ -3,6 +3,7 @@
 // line follows, posix_spawn with the pipes as its standard streams, a pidfd to wait on, and
 // reaping so that no run leaves a zombie behind.
 
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,10 @@ TSplitCommandLine SplitCommandLine(const QString& ACommandLine,
 // a name found on PATH.
 bool ProgramExists(const QString& AProgram);
 
+// The process's environment as it is now, byte for byte: a value need not be text in any
+// encoding. Call it on the thread that changes the environment (the interface thread).
+QByteArrayList CurrentEnvironment();
+
 // Windows priority-class flag to a nice increment (NORMAL_PRIORITY_CLASS gives 0).
 int NiceForPriorityClass(int APriorityClass);
 
@@ -37,9 +42,9 @@ struct TSpawnRequest {
     QString commandLine;
     QString currentDir;           // empty: ours
     QStringList extraEnvironment; // empty: our environment unchanged
-    // Our environment ("NAME=value"), read where reading it is safe (under Qt's environment
-    // lock); empty: the process's environment as it is at the spawn.
-    QStringList baseEnvironment;
+    // Our environment ("NAME=value") byte for byte, read where reading it is safe (see
+    // CurrentEnvironment); empty: the process's environment as it is at the spawn.
+    QByteArrayList baseEnvironment;
     int priorityClass = 32;
     int stdinFd = -1;
     int stdoutFd = -1; // also the child's standard error

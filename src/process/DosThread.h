@@ -10,8 +10,8 @@
 #include "process/DosCommand.h"
 #include "process/ReadPipe.h"
 
+#include <QByteArrayList>
 #include <QObject>
-#include <QProcessEnvironment>
 
 #include <condition_variable>
 #include <deque>
@@ -124,8 +124,9 @@ private:
     QString FCurrentDir;
     QStringList FEnvironment;
     // Taken on the interface thread when the run starts: the worker must not read the process's
-    // environment while another thread may be changing it.
-    QStringList FBaseEnvironment{QProcessEnvironment::systemEnvironment().toStringList()};
+    // environment while another thread may be changing it. Bytes, not text: the child inherits
+    // values that are in no encoding unchanged.
+    QByteArrayList FBaseEnvironment{dosprocess::CurrentEnvironment()};
     TInputLines FInputLines;
     bool FInputToOutput;
     QStringList* FLines;

@@ -11,6 +11,7 @@
 //   nice              print the nice value, LF
 //   closein           close standard input
 //   env:NAME          print the variable's value, LF
+//   envhex:NAME       print the hex of the variable's value, LF
 //   args              print each following argument as "arg:" and its hex, LF; ends the steps
 //   exit:CODE         exit at once with CODE (the steps ending exit with 0)
 #include <cerrno>
@@ -160,6 +161,9 @@ int main(int argc, char** argv) {
         } else if (step(arg, "env:", rest)) {
             const char* value = std::getenv(rest.c_str());
             writeAll(std::string(value ? value : "(unset)") + "\n");
+        } else if (step(arg, "envhex:", rest)) {
+            const char* value = std::getenv(rest.c_str());
+            writeAll(value ? hex(value) + "\n" : "(unset)\n");
         } else if (arg == "args") {
             for (int a = i + 1; a < argc; ++a)
                 writeAll("arg:" + hex(argv[a]) + "\n");

@@ -605,6 +605,27 @@ private slots:
         QCOMPARE(command.Lines(), QStringList{"at start"});
     }
 
+    void environmentPassesAsBytes_data() {
+        QTest::addColumn<QStringList>("additions");
+        QTest::newRow("ours alone") << QStringList{};
+        QTest::newRow("ours and additions") << QStringList{"VELTRINO_RUNNER_ADDED=1"};
+    }
+
+    void environmentPassesAsBytes() {
+        // A value in no encoding at all, as another program may have left it.
+        QFETCH(QStringList, additions);
+        qputenv("VELTRINO_RUNNER_RAW", QByteArray("caf\xe9 \xff\xfe"));
+        TDosCommand command;
+        Recorder rec;
+        rec.attach(command);
+        command.Environment() = additions;
+        command.setCommandLine(childCommand({"envhex:VELTRINO_RUNNER_RAW"}));
+        command.Execute();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
+        qunsetenv("VELTRINO_RUNNER_RAW");
+        QCOMPARE(command.Lines(), QStringList{"636166e920fffe"});
+    }
+
     void destroyedDuringRun() {
         auto command = std::make_unique<TDosCommand>();
         Recorder rec;
