@@ -4,7 +4,6 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include <algorithm>
 #include <optional>
 
 #include <cerrno>
@@ -32,11 +31,36 @@ std::optional<QString> replaceFile(const QString& fileName, const QByteArray& by
     if (file.write(bytes) != bytes.size() || !file.flush())
         return abandon();
     // Some file systems only find out that room is lacking when the data is forced out.
-    if (::fsync(file.handle()) != 0 && errno != EINVAL)
+    if (::fdatasync(file.handle()) != 0 && errno != EINVAL)
         return abandon();
     if (!file.commit())
         return file.errorString();
     return std::nullopt;
+}
+
+// The form in which names are indexed: each code point case-folded on its own, which is how
+// QString::compare(Qt::CaseInsensitive) matches them, so two names share an index slot exactly
+// when they compare equal.
+QString foldedName(QStringView name) {
+    QString folded;
+    folded.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t code = name[i].unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            code = QChar::surrogateToUcs4(char16_t(code), name[++i].unicode());
+        code = QChar::toCaseFolded(code);
+        if (QChar::requiresSurrogates(code)) {
+            folded += QChar(QChar::highSurrogate(code));
+            folded += QChar(QChar::lowSurrogate(code));
+        } else {
+            folded += QChar(char16_t(code));
+        }
+    }
+    return folded;
+}
+
+bool isLineEnd(QChar c) {
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
 }
 
 } // namespace
@@ -66,57 +90,61 @@ TIniStore TIniStore::Empty(QString fileName) {
     return store;
 }
 
-void TIniStore::parse(const QString& text) {
+void TIniStore::parse(QStringView text) {
     Section* current = nullptr;
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const auto lines = QStringView(normalized).split(QLatin1Char('\n'));
-    for (QStringView line : lines) {
+    // Lines end at CR LF, a lone CR or a lone LF.
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && !isLineEnd(text[end]))
+            ++end;
+        const QStringView line = text.sliced(start, end - start);
+        start = end + 1;
+        if (end + 1 < text.size() && text[end] == QLatin1Char('\r') &&
+            text[end + 1] == QLatin1Char('\n'))
+            ++start;
+
         const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
             continue;
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed().toString();
-            current = nullptr;
-            for (Section& s : FSections)
-                if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-                    current = &s;
-            if (!current) {
-                FSections.append(Section{name, {}});
-                current = &FSections.last();
-            }
+            current = &sectionFor(trimmed.mid(1, trimmed.size() - 2).trimmed().toString());
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (!current || eq < 0)
             continue;
-        const QString key = line.left(eq).trimmed().toString();
-        const QString value = line.mid(eq + 1).toString();
-        const bool present =
-            std::any_of(current->entries.cbegin(), current->entries.cend(), [&](const Entry& e) {
-                return e.key.compare(key, Qt::CaseInsensitive) == 0;
-            });
-        if (!present) // the first line of a key wins
-            current->entries.append(Entry{key, value});
+        const QStringView key = line.left(eq).trimmed();
+        QString folded = foldedName(key);
+        if (current->FIndex.contains(folded)) // the first line of a key wins
+            continue;
+        current->FIndex.insert(std::move(folded), current->FEntries.size());
+        current->FEntries.append(Entry{key.toString(), line.mid(eq + 1).toString()});
     }
 }
 
+TIniStore::Section& TIniStore::sectionFor(const QString& name) {
+    QString folded = foldedName(name);
+    const auto found = FSectionIndex.constFind(folded);
+    if (found != FSectionIndex.cend())
+        return FSections[*found];
+    FSectionIndex.insert(std::move(folded), FSections.size());
+    FSections.append(Section{name, {}, {}});
+    return FSections.last();
+}
+
 const TIniStore::Entry* TIniStore::find(const QString& section, const QString& key) const {
-    for (const Section& s : FSections) {
-        if (s.name.compare(section, Qt::CaseInsensitive) != 0)
-            continue;
-        for (const Entry& e : s.entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0)
-                return &e;
-    }
-    return nullptr;
+    const auto s = FSectionIndex.constFind(foldedName(section));
+    if (s == FSectionIndex.cend())
+        return nullptr;
+    const Section& found = FSections[*s];
+    const auto e = found.FIndex.constFind(foldedName(key));
+    return e == found.FIndex.cend() ? nullptr : &found.FEntries[*e];
 }
 
 QString TIniStore::ReadString(const QString& section, const QString& key,
                               const QString& defaultValue) const {
     const Entry* e = find(section, key);
-    return e ? e->value : defaultValue;
+    return e ? e->FValue : defaultValue;
 }
 
 bool TIniStore::ValueExists(const QString& section, const QString& key) const {
@@ -124,37 +152,36 @@ bool TIniStore::ValueExists(const QString& section, const QString& key) const {
 }
 
 bool TIniStore::WriteString(const QString& section, const QString& key, const QString& value) {
-    Section* target = nullptr;
-    for (Section& s : FSections)
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
-            target = &s;
-    if (!target) {
-        FSections.append(Section{section, {}});
-        target = &FSections.last();
+    Section& target = sectionFor(section);
+    QString folded = foldedName(key);
+    const auto found = target.FIndex.constFind(folded);
+    if (found == target.FIndex.cend()) {
+        target.FIndex.insert(std::move(folded), target.FEntries.size());
+        target.FEntries.append(Entry{key, value});
+    } else {
+        target.FEntries[*found].FValue = value;
     }
-    bool found = false;
-    for (Entry& e : target->entries)
-        if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
-            e.value = value;
-            found = true;
-            break;
-        }
-    if (!found)
-        target->entries.append(Entry{key, value});
     return UpdateFile();
 }
 
-bool TIniStore::UpdateFile() {
-    QString text;
+QByteArray TIniStore::serialized() const {
+    QByteArray bytes("\xEF\xBB\xBF");
     for (const Section& s : FSections) {
-        if (!text.isEmpty())
-            text += QStringLiteral("\r\n");
-        text += QLatin1Char('[') + s.name + QStringLiteral("]\r\n");
-        for (const Entry& e : s.entries)
-            text += e.key + QLatin1Char('=') + e.value + QStringLiteral("\r\n");
+        if (&s != &FSections.first())
+            bytes += "\r\n";
+        bytes += '[' + s.FName.toUtf8() + "]\r\n";
+        for (const Entry& e : s.FEntries) {
+            bytes += e.FKey.toUtf8();
+            bytes += '=';
+            bytes += e.FValue.toUtf8();
+            bytes += "\r\n";
+        }
     }
-    const std::optional<QString> failure =
-        replaceFile(FFileName, QByteArray("\xEF\xBB\xBF") + text.toUtf8());
+    return bytes;
+}
+
+bool TIniStore::UpdateFile() {
+    const std::optional<QString> failure = replaceFile(FFileName, serialized());
     if (failure && OnWriteError)
         OnWriteError(*failure);
     return !failure;

@@ -3,6 +3,7 @@
 // byte-order mark and CR LF line ends, after every change. Section and key names compare without
 // regard to case; values are kept and compared exactly.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -43,17 +44,23 @@ private:
     TIniStore() = default;
 
     struct Entry {
-        QString key;
-        QString value;
+        QString FKey;
+        QString FValue;
     };
+    // Entries keep the order of the file for writing; FIndex finds them by case-folded key, so
+    // reading a file and looking names up stay linear in its size.
     struct Section {
-        QString name;
-        QList<Entry> entries;
+        QString FName;
+        QList<Entry> FEntries;
+        QHash<QString, qsizetype> FIndex;
     };
 
-    void parse(const QString& text);
+    void parse(QStringView text);
+    Section& sectionFor(const QString& name);
     const Entry* find(const QString& section, const QString& key) const;
+    QByteArray serialized() const;
 
     QString FFileName;
     QList<Section> FSections;
+    QHash<QString, qsizetype> FSectionIndex;
 };

@@ -142,6 +142,52 @@ private Q_SLOTS:
         QCOMPARE(store.ReadString(QStringLiteral("Settings"), QStringLiteral("Destination"), {}),
                  big);
     }
+
+    void largeFileLoadsWhole() {
+        constexpr int Keys = 100000;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QByteArray keys;
+        for (int i = 0; i < Keys; ++i)
+            keys += "Key" + QByteArray::number(i) + "=Value " + QByteArray::number(i) + "\r\n";
+        writeAll(path, "\xEF\xBB\xBF[Big]\r\n" + keys +
+                           "KEY0=a later line of the same key\r\n[Tail]\r\nLast=end\r\n");
+        TIniStore store(path);
+        for (int i = 0; i < Keys; ++i)
+            QCOMPARE(store.ReadString(QStringLiteral("big"),
+                                      QStringLiteral("kEY") + QString::number(i), {}),
+                     QStringLiteral("Value ") + QString::number(i));
+        QCOMPARE(store.ReadString(QStringLiteral("TAIL"), QStringLiteral("last"), {}),
+                 QStringLiteral("end"));
+        // Written back in the order of the file, the later line of a key dropped.
+        QVERIFY(store.WriteString(QStringLiteral("Tail"), QStringLiteral("Last"),
+                                  QStringLiteral("changed")));
+        QCOMPARE(readAll(path), "\xEF\xBB\xBF[Big]\r\n" + keys + "\r\n[Tail]\r\nLast=changed\r\n");
+    }
+
+    void namesMatchAsCaseInsensitiveCompareDoes_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("accented") << QString::fromUtf8("Ölçü") << QString::fromUtf8("öLÇÜ") << true;
+        QTest::newRow("outside the basic plane") << QString::fromUtf8("\xF0\x90\x90\x80")
+                                                 << QString::fromUtf8("\xF0\x90\x90\xA8") << true;
+        QTest::newRow("accent differs") << "Key" << QString::fromUtf8("Kéy") << false;
+        QTest::newRow("dotless i") << "I" << QString::fromUtf8("ı") << false;
+        QTest::newRow("sharp s") << QString::fromUtf8("ß") << "SS" << false;
+    }
+    void namesMatchAsCaseInsensitiveCompareDoes() {
+        QFETCH(QString, stored);
+        QFETCH(QString, asked);
+        QFETCH(bool, found);
+        QCOMPARE(stored.compare(asked, Qt::CaseInsensitive) == 0, found);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        writeAll(path, ("[" + stored + "]\n" + stored + "=1\n").toUtf8());
+        const TIniStore store(path);
+        QCOMPARE(store.ValueExists(asked, stored), found);
+        QCOMPARE(store.ValueExists(stored, asked), found);
+    }
 };
 
 VELTRINO_TEST_CORE_MAIN(TestIniStore)
