@@ -159,7 +159,12 @@ bool TIniStore::WriteString(const QString& section, const QString& key, const QS
         target.FIndex.insert(std::move(folded), target.FEntries.size());
         target.FEntries.append(Entry{key, value});
     } else {
-        target.FEntries[*found].FValue = value;
+        QString& stored = target.FEntries[*found].FValue;
+        // Restoring the controls at start writes back every value just read: the file already
+        // says so, and rewriting it would cost the whole file each time.
+        if (stored == value && !FUnsaved)
+            return true;
+        stored = value;
     }
     return UpdateFile();
 }
@@ -182,6 +187,7 @@ QByteArray TIniStore::serialized() const {
 
 bool TIniStore::UpdateFile() {
     const std::optional<QString> failure = replaceFile(FFileName, serialized());
+    FUnsaved = failure.has_value();
     if (failure && OnWriteError)
         OnWriteError(*failure);
     return !failure;

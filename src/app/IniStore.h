@@ -30,8 +30,9 @@ public:
                        const QString& defaultValue) const;
     bool ValueExists(const QString& section, const QString& key) const;
 
-    // Sets the value and writes the whole store back at once. Returns false when the file could
-    // not be written; the value stays in memory either way and OnWriteError hears why.
+    // Sets the value and writes the whole store back at once; a value the file already holds is
+    // not written again. Returns false when the file could not be written; the value stays in
+    // memory either way and OnWriteError hears why.
     bool WriteString(const QString& section, const QString& key, const QString& value);
 
     // Writes the store back (atomically: a new file renamed over the old one, and only once every
@@ -63,4 +64,7 @@ private:
     QString FFileName;
     QList<Section> FSections;
     QHash<QString, qsizetype> FSectionIndex;
+    // The file is behind memory since a failed write: the next write goes out even when its value
+    // is the one already held.
+    bool FUnsaved = false;
 };

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestAppFormSettings : public QObject {
@@ -66,6 +67,30 @@ private Q_SLOTS:
         // An invalid file was dropped: only what the restore wrote back is in the new one.
         QVERIFY(!fx.settingsBytes().contains("OutputType=SRT"));
         QCOMPARE(form.DataFolder(), fx.programFolder());
+    }
+
+    void startLeavesSettingsFileAlone() {
+        // Restoring the controls writes back the values it has just read; the file already holds
+        // them, so it must keep its bytes and stay the same file (a rewrite is a new inode).
+        AppFormFixture fx;
+        const QByteArray content("; as the user left it\n[Settings]\nDestination=/tmp/out\n"
+                                 "UseSourceFolder=ON\nMaximumLineLength=55\nOutputType=VTT\n"
+                                 "Encoding=ANSI\nShowErrorDetails=OFF\nLanguageAutoDetect=OFF\n"
+                                 "Language=Welsh [cy]\nAIModel=Medium (1462 MB)\n");
+        fx.writeSettings(content);
+        const auto inode = [&] {
+            struct stat st {};
+            const int rc = ::stat(QFile::encodeName(fx.settingsPath()).constData(), &st);
+            return rc == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t before = inode();
+        QVERIFY(before != 0);
+        TAppForm& form = fx.create();
+        QVERIFY(form.CheckBoxSource->isChecked());
+        QCOMPARE(form.SpinEdit1->value(), 55);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("/tmp/out"));
+        QCOMPARE(inode(), before);
+        QCOMPARE(fx.settingsBytes(), content);
     }
 
     void settingsThatCannotBeOpenedStillStart() {

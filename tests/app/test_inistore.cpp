@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +50,11 @@ private:
     static QByteArray readAll(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // A rewrite puts a new file in place, so a file left alone keeps its inode.
+    static ino_t inode(const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
     }
     static void writeAll(const QString& path, const QByteArray& bytes) {
         QFile f(path);
@@ -141,6 +147,63 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("settings.ini")});
         QCOMPARE(store.ReadString(QStringLiteral("Settings"), QStringLiteral("Destination"), {}),
                  big);
+    }
+
+    void valueAlreadyHeldLeavesFileAlone_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("same value") << "Settings"
+                                    << "OutputType"
+                                    << "SRT" << false;
+        QTest::newRow("names in other case") << "SETTINGS"
+                                             << "outputtype"
+                                             << "SRT" << false;
+        QTest::newRow("value in other case") << "Settings"
+                                             << "OutputType"
+                                             << "srt" << true;
+        QTest::newRow("new key") << "Settings"
+                                 << "Encoding"
+                                 << "SRT" << true;
+        QTest::newRow("new section") << "Other"
+                                     << "OutputType"
+                                     << "SRT" << true;
+    }
+    void valueAlreadyHeldLeavesFileAlone() {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, rewritten);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        // Not in the form the store writes, so any rewrite shows in the bytes as well.
+        const QByteArray content("; as the user left it\n[Settings]\nOutputType=SRT\n");
+        writeAll(path, content);
+        const ino_t before = inode(path);
+        QVERIFY(before != 0);
+        TIniStore store(path);
+        QVERIFY(store.WriteString(section, key, value));
+        QCOMPARE(inode(path) != before, rewritten);
+        QCOMPARE(readAll(path) != content, rewritten);
+        QCOMPARE(store.ReadString(section, key, {}), value);
+    }
+
+    void valueNotSavedIsSavedByNextWrite() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("later"));
+        const QString path = folder + QStringLiteral("/settings.ini");
+        TIniStore store(path);
+        int failures = 0;
+        store.OnWriteError = [&](const QString&) { ++failures; };
+        QVERIFY(!store.WriteString(QStringLiteral("Settings"), QStringLiteral("A"),
+                                   QStringLiteral("1")));
+        QVERIFY(QDir().mkdir(folder));
+        // The same value again: memory holds it already, the file does not.
+        QVERIFY(store.WriteString(QStringLiteral("Settings"), QStringLiteral("A"),
+                                  QStringLiteral("1")));
+        QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF[Settings]\r\nA=1\r\n"));
+        QCOMPARE(failures, 1);
     }
 
     void largeFileLoadsWhole() {
