@@ -598,12 +598,21 @@ void TDosThread::Ending() {
 void TDosThread::DoTerminateProcess() {
     FCanTerminate = true;
     if (FOnTerminateProcess) {
-        bool canTerminate = true;
-        const bool asked = FLink->Synchronize(
-            [&] { guarded([&] { FOnTerminateProcess(FOwner, canTerminate); }); });
+        // The call owns all that the handler uses: a handler that asks a modal question may see
+        // the component destroyed meanwhile, which ends this wait and frees this worker before
+        // the handler returns.
+        struct TQuestion {
+            TTerminateProcessEvent handler;
+            TDosCommand* owner;
+            bool canTerminate = true;
+        };
+        const auto question = std::make_shared<TQuestion>(TQuestion{FOnTerminateProcess, FOwner});
+        const bool asked = FLink->Synchronize([question] {
+            guarded([&] { question->handler(question->owner, question->canTerminate); });
+        });
         // A component being destroyed cannot keep its child.
         if (asked)
-            FCanTerminate = canTerminate;
+            FCanTerminate = question->canTerminate;
     }
     if (FCanTerminate)
         FChild.Kill();

@@ -6,10 +6,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -641,6 +643,37 @@ private slots:
         command.reset();
         QVERIFY(::kill(pid, 0) != 0 && errno == ESRCH);
         // Nothing queued by the ended run reaches anyone afterwards.
+        QCoreApplication::processEvents();
+        QCOMPARE(rec.events, QStringList{"E:up"});
+        QCOMPARE(rec.terminated, 0);
+    }
+
+    void destroyedWhileAskingToTerminate() {
+        // The handler asks a modal question; meanwhile its window goes, and the component too.
+        auto command = std::make_unique<TDosCommand>();
+        Recorder rec;
+        rec.attach(*command);
+        rec.onLine = [&](const QString&, TOutputType) { command->Stop(); };
+        pid_t pid = 0;
+        int answered = 0;
+        command->setOnTerminateProcess([&](TDosCommand* ASender, bool& ACanTerminate) {
+            pid = static_cast<pid_t>(ASender->ProcessInformation().dwProcessId);
+            QEventLoop question;
+            QTimer::singleShot(0, &question, [&] {
+                command.reset();
+                question.quit();
+            });
+            question.exec();
+            // Everything the handler reaches from here must still be there.
+            ACanTerminate = false;
+            ++answered;
+        });
+        command->setCommandLine(childCommand({"out:up\\n", "sleep:60000"}));
+        command->Execute();
+        QTRY_COMPARE_WITH_TIMEOUT(answered, 1, RunTimeout);
+        QVERIFY(!command);
+        QVERIFY(pid > 0);
+        QVERIFY(::kill(pid, 0) != 0 && errno == ESRCH);
         QCoreApplication::processEvents();
         QCOMPARE(rec.events, QStringList{"E:up"});
         QCOMPARE(rec.terminated, 0);
