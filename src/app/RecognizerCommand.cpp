@@ -91,7 +91,9 @@ int LineLengthOf(const QString& text) {
 }
 
 QString BuildRecognizerCommandLine(const TRecognizerArguments& args) {
-    QString line = args.Tool;
+    // Quoted like every other argument: unquoted, a blank in the program's folder would let the
+    // runner start a file named after the path's first part.
+    QString line = QuoteArgument(args.Tool);
     line += QStringLiteral(" -m ") + QuoteArgument(args.Model);
     line += QStringLiteral(" -f ") + QuoteArgument(args.Input);
     line += QStringLiteral(" -l ") + args.Language;

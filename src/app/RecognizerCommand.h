@@ -34,7 +34,7 @@ struct TOutputKind {
 TOutputKind OutputTypeAt(int index);
 
 struct TRecognizerArguments {
-    QString Tool;           // full path of the recognizer, written unquoted
+    QString Tool;           // full path of the recognizer
     QString Model;          // model path (may be empty)
     QString Input;          // input path (may be empty)
     QString Language;       // "auto" or a language code

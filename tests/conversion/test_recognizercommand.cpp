@@ -1,9 +1,11 @@
 #include "TestEnvironment.h"
 #include "app/LanguageItems.h"
 #include "app/RecognizerCommand.h"
+#include "process/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -97,7 +99,7 @@ private Q_SLOTS:
                                         QStringLiteral(" -osrt"),
                                         path};
         const QString line = BuildRecognizerCommandLine(args);
-        QVERIFY(line.startsWith(QStringLiteral("/opt/v/whisper/whisper-cli -m ")));
+        QVERIFY(line.startsWith(QStringLiteral("\"/opt/v/whisper/whisper-cli\" -m ")));
         const QStringList split = splitArguments(line.mid(line.indexOf(QLatin1Char(' ')) + 1));
         const QStringList expected{QStringLiteral("-m"),   path,
                                    QStringLiteral("-f"),   path,
@@ -113,7 +115,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lineLength");
         QTest::addColumn<QString>("expected");
         const QString head = QStringLiteral(
-            "/p/whisper/whisper-cli -m \"/p/whisper/ggml-base.bin\" -f \"/a/s.mp3\"");
+            "\"/p/whisper/whisper-cli\" -m \"/p/whisper/ggml-base.bin\" -f \"/a/s.mp3\"");
         QTest::newRow("auto, 40") << "auto"
                                   << "40" << head + " -l auto -ml 40 -sow -olrc -of \"/w/temp\"";
         QTest::newRow("code, 0") << "lzh"
@@ -135,6 +137,27 @@ private Q_SLOTS:
                                         QStringLiteral(" -olrc"),
                                         QStringLiteral("/w/temp")};
         QCOMPARE(BuildRecognizerCommandLine(args), expected);
+    }
+
+    void toolInAFolderWithABlankIsStartedWhole() {
+        // ".../My" exists beside ".../My Apps/": the runner must still start the recognizer.
+        QTemporaryDir dir;
+        touch(dir.filePath(QStringLiteral("My")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("My Apps/whisper")));
+        const QString tool = dir.filePath(QStringLiteral("My Apps/whisper/whisper-cli"));
+        touch(tool);
+        const TRecognizerArguments args{tool,
+                                        QStringLiteral("/m.bin"),
+                                        QStringLiteral("/a.mp3"),
+                                        QStringLiteral("auto"),
+                                        QStringLiteral("0"),
+                                        QStringLiteral(" -olrc"),
+                                        QStringLiteral("/w/temp")};
+        const auto split =
+            dosprocess::SplitCommandLine(BuildRecognizerCommandLine(args),
+                                         [](const QString& p) { return QFileInfo(p).isFile(); });
+        QCOMPARE(split.program, tool);
+        QCOMPARE(split.arguments.first(), QStringLiteral("-m"));
     }
 
     void outputTypes() {
