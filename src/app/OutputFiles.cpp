@@ -127,17 +127,62 @@ QByteArray EncodeOutputLines(const QStringList& lines, TOutputEncoding encoding)
 
 namespace {
 
-// Moves from into to unless to exists; EEXIST in errno when it does.
-bool moveWithoutReplacing(const QByteArray& from, const QByteArray& to) {
-    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
+bool noReplaceMoveUnsupported = false; // tests: as on a file system without either call
+
+enum class TPlaced { Done, Taken, Unsupported, Failed };
+
+// Moves from into to unless to exists. Unsupported when the file system has neither a
+// no-replace rename nor hard links (vfat, exFAT, some network and FUSE mounts).
+TPlaced moveWithoutReplacing(const QByteArray& from, const QByteArray& to) {
+    errno = EINVAL;
+    if (!noReplaceMoveUnsupported &&
+        renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return TPlaced::Done;
+    if (errno == EEXIST)
+        return TPlaced::Taken;
     if (errno != EINVAL && errno != ENOSYS)
-        return false;
+        return TPlaced::Failed;
     // File systems without the flag: a hard link fails the same way on an existing name.
-    if (link(from.constData(), to.constData()) != 0)
-        return false;
-    unlink(from.constData());
-    return true;
+    errno = EPERM;
+    if (!noReplaceMoveUnsupported && link(from.constData(), to.constData()) == 0) {
+        unlink(from.constData());
+        return TPlaced::Done;
+    }
+    if (errno == EEXIST)
+        return TPlaced::Taken;
+    return errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS ||
+                   errno == EMLINK
+               ? TPlaced::Unsupported
+               : TPlaced::Failed;
+}
+
+// The last way that still never replaces a file: the final name is created exclusively and the
+// bytes written into it; a write that fails takes the half-written file away again. errno holds
+// the reason of a failure.
+TPlaced createExclusively(const QByteArray& to, const QByteArray& bytes) {
+    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EEXIST ? TPlaced::Taken : TPlaced::Failed;
+    qsizetype done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += n;
+    }
+    // Data that never reached the disk shows only here on some file systems.
+    ok = ok && ::fsync(fd) == 0;
+    const int reason = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(to.constData());
+        errno = reason != 0 ? reason : EIO;
+        return TPlaced::Failed;
+    }
+    return TPlaced::Done;
 }
 
 // The process's file-creation mask, read without changing it: umask() would change it for every
@@ -162,14 +207,28 @@ mode_t creationMask() {
 // final name goes into it.
 constexpr qsizetype TempStemLength = 32;
 
+// The temporary file beside finalPath that the bytes go to first.
+QString temporaryTemplate(const QString& finalPath) {
+    const QString folder = FolderOf(finalPath);
+    return (folder.isEmpty() ? QStringLiteral(".") : folder) + QLatin1Char('/') + QLatin1Char('.') +
+           FileNameWithoutExtension(finalPath).left(TempStemLength) +
+           QStringLiteral(".XXXXXX.part");
+}
+
 } // namespace
+
+bool CanCreateFileBeside(const QString& finalPath, QString* error) {
+    QTemporaryFile probe(temporaryTemplate(finalPath));
+    if (probe.open())
+        return true;
+    if (error)
+        *error = probe.errorString();
+    return false;
+}
 
 QString WriteNewFile(const QString& finalPath, const QString& basePath, const QByteArray& bytes,
                      QString* error) {
-    const QString folder = FolderOf(finalPath);
-    QTemporaryFile temp(
-        (folder.isEmpty() ? QStringLiteral(".") : folder) + QLatin1Char('/') + QLatin1Char('.') +
-        FileNameWithoutExtension(finalPath).left(TempStemLength) + QStringLiteral(".XXXXXX.part"));
+    QTemporaryFile temp(temporaryTemplate(finalPath));
     if (!temp.open()) {
         if (error)
             *error = temp.errorString();
@@ -185,15 +244,23 @@ QString WriteNewFile(const QString& finalPath, const QString& basePath, const QB
     ::fchmod(temp.handle(), 0666 & ~creationMask());
     temp.close();
     const QByteArray from = QFile::encodeName(temp.fileName());
+    bool moveUnsupported = false;
     // Something may have taken the name since the job started: the next free number is taken,
     // and the bound only guards against a competitor creating names as fast as we try them.
     for (qint64 n = 0; n < 100000; ++n) {
         const QString target = n == 0 ? finalPath : NumberedFileName(basePath, n);
-        if (moveWithoutReplacing(from, QFile::encodeName(target))) {
-            temp.setAutoRemove(false);
+        const QByteArray to = QFile::encodeName(target);
+        TPlaced placed = moveUnsupported ? TPlaced::Unsupported : moveWithoutReplacing(from, to);
+        if (placed == TPlaced::Unsupported) {
+            moveUnsupported = true;
+            placed = createExclusively(to, bytes);
+        }
+        if (placed == TPlaced::Done) {
+            // Moved: the temporary name is gone. Written anew: the temporary file is removed.
+            temp.setAutoRemove(moveUnsupported);
             return target;
         }
-        if (errno != EEXIST) {
+        if (placed == TPlaced::Failed) {
             if (error)
                 *error = QString::fromLocal8Bit(std::strerror(errno));
             return {};
@@ -202,4 +269,8 @@ QString WriteNewFile(const QString& finalPath, const QString& basePath, const QB
     if (error)
         *error = QStringLiteral("no free file name");
     return {};
+}
+
+void setNoReplaceMoveUnsupportedForTests(bool unsupported) {
+    noReplaceMoveUnsupported = unsupported;
 }

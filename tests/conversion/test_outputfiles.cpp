@@ -28,7 +28,10 @@ QByteArray readBytes(const QString& path) {
 class TestOutputFiles : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { setNarrowEncodingForTests(QStringConverter::System); }
+    void cleanup() {
+        setNarrowEncodingForTests(QStringConverter::System);
+        setNoReplaceMoveUnsupportedForTests(false);
+    }
 
     void fileSize() {
         QTemporaryDir dir;
@@ -154,7 +157,15 @@ private Q_SLOTS:
                  QByteArray("a?\r\n"));
     }
 
+    void writeNewFileNeverReplaces_data() {
+        QTest::addColumn<bool>("moveUnsupported");
+        QTest::newRow("no-replace rename") << false;
+        // vfat, exFAT and some network mounts: neither the rename flag nor hard links.
+        QTest::newRow("exclusive creation") << true;
+    }
     void writeNewFileNeverReplaces() {
+        QFETCH(bool, moveUnsupported);
+        setNoReplaceMoveUnsupportedForTests(moveUnsupported);
         QTemporaryDir dir;
         const QString base = dir.filePath(QStringLiteral("song.lrc"));
         QString error;
