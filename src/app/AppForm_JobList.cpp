@@ -4,6 +4,7 @@
 
 #include "app/FolderScan.h"
 #include "app/JobListModel.h"
+#include "app/PathBytes.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 
@@ -145,19 +146,21 @@ void TAppForm::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     // The source waits until the drop returns: a long folder scan runs after it, queued.
+    // The list's bytes, not its decoded URLs: a name that is not UTF-8 keeps its bytes.
     QMetaObject::invokeMethod(
-        this, [this, urls = data->urls()] { AddDroppedItems(urls); }, Qt::QueuedConnection);
+        this,
+        [this, paths = LocalPathsOfUriList(data->data(QStringLiteral("text/uri-list")))] {
+            AddDroppedItems(paths);
+        },
+        Qt::QueuedConnection);
 }
 
-void TAppForm::AddDroppedItems(const QList<QUrl>& urls) {
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        // The whole path, however long: a cut name would miss the file or, worse, name another
-        // folder that happens to match the cut prefix.
-        const QString path = url.toLocalFile();
+void TAppForm::AddDroppedItems(const QStringList& paths) {
+    // Each path whole, however long: a cut name would miss the file or, worse, name another
+    // folder that happens to match the cut prefix.
+    for (const QString& path : paths) {
         try {
-            if (QFileInfo(path).isDir())
+            if (IsFolderPath(path))
                 KlasorYukle(path);
             else if (IsAudioFile(path))
                 Ekle(path);

@@ -1,5 +1,7 @@
 #include "app/FolderScan.h"
 
+#include "app/PathBytes.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -86,7 +88,7 @@ public:
                     descend(bytes, text, entry.name);
                 break;
             case EntryKind::File:
-                FFound.append(text + QFile::decodeName(entry.name.c_str()));
+                FFound.append(text + DecodePathBytes(entry.name));
                 break;
             }
         }
@@ -95,7 +97,7 @@ public:
 
 private:
     void descend(const std::string& bytes, const QString& text, const std::string& name) {
-        const QString nameText = QFile::decodeName(name.c_str());
+        const QString nameText = DecodePathBytes(name);
         scan(bytes + name + '/', text + nameText + QLatin1Char('/'));
     }
 
@@ -158,7 +160,7 @@ void ScanFolder(const QString& folder, QStringList& found) {
     QString text = folder;
     if (!text.endsWith(QLatin1Char('/')))
         text += QLatin1Char('/');
-    const QByteArray bytes = QFile::encodeName(text);
+    const QByteArray bytes = EncodePathText(text);
     TFolderScanner(found).scan(std::string(bytes.constData(), static_cast<size_t>(bytes.size())),
                                text);
 }

@@ -12,5 +12,6 @@ bool IsAudioFile(const QString& name);
 // point where the sub-folder is met, entries in the order the file system returns them, hidden
 // entries included. Unreadable folders contribute nothing. A folder reached through a symbolic
 // link is followed at most once, and a folder already on the current path is never entered
-// again, so link loops end. Paths are folder + separator + name, the folder as given.
+// again, so link loops end. Paths are folder + separator + name, the folder as given; a name
+// that is not valid UTF-8 keeps its bytes (see PathBytes.h).
 void ScanFolder(const QString& folder, QStringList& found);

@@ -1,5 +1,7 @@
 #include "app/JobListModel.h"
 
+#include "app/PathBytes.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -19,7 +21,8 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const {
         return {};
     const Row& row = FRows.at(index.row());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return index.column() == ColumnFile ? row.caption : row.result;
+        // A name's undecodable bytes are kept in the caption and shown marked.
+        return index.column() == ColumnFile ? DisplayPathText(row.caption) : row.result;
     if (role == Qt::DecorationRole && index.column() == ColumnFile)
         return FDecoration;
     return {};

@@ -24,6 +24,7 @@ public:
                         int role = Qt::DisplayRole) const override;
 
     int count() const { return static_cast<int>(FRows.size()); }
+    // The source path as added; a name that is not valid UTF-8 keeps its bytes (PathBytes.h).
     const QString& caption(int row) const { return FRows.at(row).caption; }
     const QString& result(int row) const { return FRows.at(row).result; }
     RowId rowId(int row) const { return FRows.at(row).id; }
