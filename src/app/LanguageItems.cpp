@@ -1,5 +1,8 @@
 #include "app/LanguageItems.h"
 
+#include <QHash>
+#include <QSet>
+
 const QStringList& SpokenLanguageItems() {
     static const QStringList items{
         QStringLiteral("Afrikaans [af]"),
@@ -113,4 +116,38 @@ QString LanguageCodeOf(const QString& item) {
         return {};
     const qsizetype close = item.indexOf(QLatin1Char(']'), open + 1);
     return close < 0 ? QString() : item.mid(open + 1, close - open - 1);
+}
+
+namespace {
+// Languages of the list that the recognizer knows under another code.
+const QHash<QString, QString>& RecognizerRenames() {
+    static const QHash<QString, QString> renames{
+        {QStringLiteral("nb"), QStringLiteral("no")},  // Norwegian Bokmål: Norwegian
+        {QStringLiteral("fil"), QStringLiteral("tl")}, // Filipino: Tagalog
+        {QStringLiteral("prs"), QStringLiteral("fa")}, // Dari: Persian
+        {QStringLiteral("lzh"), QStringLiteral("zh")}, // Literary Chinese: Chinese
+    };
+    return renames;
+}
+
+// Languages of the list that the recognizer was not trained on: it rejects their codes and
+// writes nothing.
+const QSet<QString>& RecognizerUnknown() {
+    static const QSet<QString> unknown{
+        QStringLiteral("dv"),  QStringLiteral("fj"),  QStringLiteral("ga"), QStringLiteral("hsb"),
+        QStringLiteral("ikt"), QStringLiteral("iu"),  QStringLiteral("ky"), QStringLiteral("mww"),
+        QStringLiteral("or"),  QStringLiteral("otq"), QStringLiteral("sm"), QStringLiteral("ti"),
+        QStringLiteral("tlh"), QStringLiteral("to"),  QStringLiteral("ty"), QStringLiteral("ug"),
+        QStringLiteral("yua"), QStringLiteral("zu"),
+    };
+    return unknown;
+}
+} // namespace
+
+QString RecognizerLanguageCode(const QString& item) {
+    const QString code = LanguageCodeOf(item);
+    if (const auto renamed = RecognizerRenames().constFind(code);
+        renamed != RecognizerRenames().constEnd())
+        return *renamed;
+    return RecognizerUnknown().contains(code) ? QString() : code;
 }

@@ -4,12 +4,14 @@
 // makes it run its whole pipeline in about a second without recognising any words.
 
 #include "TestEnvironment.h"
+#include "app/LanguageItems.h"
 #include "app/RecognizerOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -230,6 +232,52 @@ private Q_SLOTS:
         QCOMPARE(QDir(FWorkDir).entryList(QDir::Files), QStringList{QFileInfo(output).fileName()});
         QVERIFY(readFile(output).startsWith(expectedStart));
         QCOMPARE(QDir(FInputDir).entryList(QDir::Files), inputsBefore);
+    }
+
+    // Every language the list offers is one the tool takes: the code passed is one it knows, and a
+    // language it lacks is passed as "auto". The raw codes of the languages that are renamed or
+    // detected are checked too: each must really be one the tool rejects. The tool checks the
+    // language before it loads the model, so a missing model keeps each check short; the codes
+    // that differ from the list's are also run through the whole pipeline to an output.
+    void everyListedLanguageIsTaken_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("wholeRun");
+        QSet<QString> wholeRuns;
+        for (const QString& item : SpokenLanguageItems()) {
+            const QString listed = LanguageCodeOf(item);
+            const QString recognizer = RecognizerLanguageCode(item);
+            const QString passed = recognizer.isEmpty() ? QStringLiteral("auto") : recognizer;
+            const bool renamed = passed != listed;
+            QTest::newRow(qPrintable(item))
+                << passed << true << (renamed && !wholeRuns.contains(passed));
+            if (renamed) {
+                wholeRuns.insert(passed);
+                QTest::newRow(qPrintable(item + QStringLiteral(" as listed")))
+                    << listed << false << false;
+            }
+        }
+    }
+    void everyListedLanguageIsTaken() {
+        QFETCH(QString, code);
+        QFETCH(bool, accepted);
+        QFETCH(bool, wholeRun);
+        const QString input = FInputDir + QStringLiteral("/language.wav");
+        if (!QFileInfo::exists(input))
+            QVERIFY(writeFile(input, makeWav(0.2)));
+        emptyWorkDir();
+        const QString model = wholeRun ? FModel : FRoot.filePath(QStringLiteral("no model.bin"));
+        const QString line = FTool + QStringLiteral(" -m ") + q(model) + QStringLiteral(" -f ") +
+                             q(input) + QStringLiteral(" -l ") + code +
+                             QStringLiteral(" -otxt -of ") + q(FWorkDir + QStringLiteral("/temp"));
+        const Run run = runCommandLine(FTool, line, FElsewhere);
+        QVERIFY(run.finished);
+        const bool rejected =
+            !run.lines.filter(QStringLiteral("unknown language"), Qt::CaseInsensitive).isEmpty();
+        QVERIFY2(rejected != accepted, qPrintable(run.lines.join(QLatin1Char('\n'))));
+        if (wholeRun)
+            QVERIFY2(run.exitCode == 0 && QFileInfo::exists(FWorkDir + QStringLiteral("/temp.txt")),
+                     qPrintable(run.lines.join(QLatin1Char('\n'))));
     }
 
     // The application counts a job as failed when no output file exists; the tool must then
