@@ -4,6 +4,7 @@
 #include "app/IniStore.h"
 #include "app/JobListModel.h"
 #include "app/LanguageItems.h"
+#include "app/StatusLabel.h"
 #include "models/ModelCatalogue.h"
 #include "services/WindowParts.h"
 
@@ -68,8 +69,8 @@ void TAppForm::CreateControls() {
     const auto toolButton = [this](const char* name, const QString& image, const QString& text,
                                    const QString& hint) {
         QAction* action = named(ToolBar1->addAction(NamedImage(image), text), name);
+        // A tool tip only: a status tip would cover the status text while the pointer rests.
         action->setToolTip(hint);
-        action->setStatusTip(hint);
         return action;
     };
     ToolButton3 = toolButton("ToolButton3", QStringLiteral("add-files"),
@@ -115,8 +116,7 @@ void TAppForm::CreateControls() {
     setCentralWidget(central);
 
     StatusBar1 = named(new QStatusBar(this), "StatusBar1");
-    StatusPanel = named(new QLabel(StatusBar1), "StatusPanel");
-    StatusPanel->setTextFormat(Qt::PlainText);
+    StatusPanel = named(new TStatusLabel(StatusBar1), "StatusPanel");
     StatusBar1->addWidget(StatusPanel, 1);
     ProgressBar1 = named(new QProgressBar(StatusBar1), "ProgressBar1");
     ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
@@ -171,6 +171,9 @@ QWidget* TAppForm::CreateSettingsPanel() {
     ComboBoxLang->setAccessibleName(QStringLiteral("Spoken language"));
     ComboBoxLang->addItems(SpokenLanguageItems());
     ComboBoxLang->setMaxVisibleItems(20);
+    // Styles that open the list as a menu around the current item ignore the row count; the
+    // plain list popup keeps it in every style.
+    ComboBoxLang->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     ComboBoxLang->setCurrentIndex(DefaultSpokenLanguageIndex);
     layout->addSpacing(6);
     layout->addWidget(buddyLabel(QStringLiteral("&Language:"), ComboBoxLang, panel));
@@ -205,6 +208,8 @@ QWidget* TAppForm::CreateSettingsPanel() {
         named(new QCheckBox(QStringLiteral("Use Source Folder"), panel), "CheckBoxSource");
     Edit1 = named(new QLineEdit(panel), "Edit1");
     Edit1->setAccessibleName(QStringLiteral("Destination folder"));
+    // A drop on the field adds to the job list like a drop anywhere else on the window.
+    Edit1->setAcceptDrops(false);
     Button2 = named(new QToolButton(panel), "Button2");
     Button2->setIcon(NamedImage(QStringLiteral("folder32")));
     Button2->setToolTip(QStringLiteral("Change Destination Folder"));
@@ -324,10 +329,10 @@ void TAppForm::CreatePopupMenus() {
 }
 
 void TAppForm::SetStatusText(const QString& text) {
-    StatusPanel->setText(text);
+    StatusPanel->setFullText(text);
 }
 QString TAppForm::StatusText() const {
-    return StatusPanel->text();
+    return StatusPanel->fullText();
 }
 
 int TAppForm::SelectedRow() const {

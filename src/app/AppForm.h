@@ -20,6 +20,7 @@ class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class TStatusLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
@@ -160,7 +161,7 @@ protected:
 
 private:
     // The files and folders of a drop, after the drop itself has returned to its source.
-    void AddDroppedItems(const QList<QUrl>& urls);
+    void AddDroppedItems(const QStringList& paths);
     void CreateControls();
     void CreateMenus();
     void CreatePopupMenus();
@@ -197,7 +198,7 @@ public:
     QPushButton* Button1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    QLabel* StatusPanel = nullptr;
+    TStatusLabel* StatusPanel = nullptr;
     QTimer* TimerChecker = nullptr;
 
     // Menus
@@ -261,9 +262,19 @@ private:
     void EnsureDosCommand();
     void JobRowsRemoved();
     QString FinishJobOutput(bool* ok);
+    // Keeps an output that could not be written (bytes, or else the file rawFile) in the data
+    // folder's "Unsaved" folder; the text that tells the report where it went.
+    QString KeepUnsaved(const QByteArray& bytes, const QString& rawFile) const;
+    // Whether the job's destination folder takes a new file; the reason goes to the report.
+    bool DestinationTakesFiles();
     void ShowFailureReport(int row);
     void SetMarquee(bool on);
     bool CheckOutputFolder();
+    // "auto" or the recognizer's code for the chosen language.
+    QString JobLanguageCode() const;
+    // Once per language chosen: a language the recognizer does not know is detected instead.
+    void TellWhenLanguageIsDetected();
+    QString FLanguageDetectedToldFor;
     bool EnsureWorkFolder();
     // --- Update check (AppForm_Update.cpp)
 public:

@@ -12,6 +12,7 @@
 #include "app/JobListModel.h"
 #include "app/LanguageItems.h"
 #include "app/OutputFiles.h"
+#include "app/PathBytes.h"
 #include "app/RecognizerCommand.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -34,6 +35,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace {
 const QString StopCaption = QStringLiteral("STOP");
@@ -79,7 +82,10 @@ bool TAppForm::CheckOutputFolder() {
     if (folder.trimmed().isEmpty())
         problem = translate(
             QStringLiteral("Please choose an output folder, or check \"Use Source Folder\"."));
-    else if (!QDir::isAbsolutePath(folder) || !QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+    else if (!QDir::isAbsolutePath(folder))
+        problem = platform::joinParts(
+            translate(QStringLiteral("The output folder must be a full path:")), folder);
+    else if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         problem = platform::joinParts(
             translate(QStringLiteral("The output folder cannot be created:")), folder);
     if (problem.isEmpty())
@@ -105,6 +111,7 @@ void TAppForm::Button1Click() {
     // A destination that cannot hold the outputs is refused before anything changes.
     if (!CheckBoxSource->isChecked() && !CheckOutputFolder())
         return;
+    TellWhenLanguageIsDetected();
     platform::dialogs().pushBusyCursor();
     FBusyCursorShown = true;
     Button1->setText(StopCaption);
@@ -124,8 +131,31 @@ void TAppForm::Button1Click() {
     DosyayiWhisperIleIsle(0);
 }
 
+QString TAppForm::JobLanguageCode() const {
+    if (CheckBoxAutoDetect->isChecked())
+        return QStringLiteral("auto");
+    // A language the recognizer does not know would make it write nothing: it is detected.
+    const QString code = RecognizerLanguageCode(ComboBoxLang->currentText());
+    return code.isEmpty() ? QStringLiteral("auto") : code;
+}
+
+void TAppForm::TellWhenLanguageIsDetected() {
+    const QString item = ComboBoxLang->currentText();
+    if (CheckBoxAutoDetect->isChecked() || !RecognizerLanguageCode(item).isEmpty() ||
+        FLanguageDetectedToldFor == item)
+        return;
+    FLanguageDetectedToldFor = item;
+    QString name = item.left(item.indexOf(QLatin1Char('['))).trimmed();
+    platform::dialogs().messageBox(
+        translate(QStringLiteral("The speech recognizer does not know %s. The spoken language "
+                                 "will be detected automatically."))
+            .replace(QStringLiteral("%s"), name),
+        translate(QStringLiteral("INFORMATION")), platform::MB_ICONINFORMATION);
+}
+
 void TAppForm::DosyayiWhisperIleIsle(int index) {
-    const QString source = FJobs->caption(index);
+    // Shown, and named after, as the user sees it: undecodable bytes of a name are marked.
+    const QString source = DisplayPathText(FJobs->caption(index));
     FCurrentRowId = FJobs->rowId(index);
     const QString sourceFolder = FolderOf(source);
     const int count = FJobs->count();
@@ -136,13 +166,13 @@ void TAppForm::DosyayiWhisperIleIsle(int index) {
                           .arg(QString::number(index + 1), QString::number(count), source));
     QString base;
     if (CheckBoxSource->isChecked()) {
-        if (!QFileInfo::exists(sourceFolder))
+        if (!QFileInfo::exists(sourceFolder) && !HasUndecodableBytes(FJobs->caption(index)))
             QDir().mkpath(sourceFolder);
         base = OutputBase(sourceFolder, source);
     } else {
         base = OutputBase(Edit1->text(), source);
     }
-    WhisperIleDonustur(source, base);
+    WhisperIleDonustur(FJobs->caption(index), base);
 }
 
 bool TAppForm::EnsureWorkFolder() {
@@ -190,6 +220,12 @@ void TAppForm::WhisperIleDonustur(const QString& Infile, const QString& Outfile)
     const QString wanted = Outfile + output.Extension;
     FFinalOutputBase = wanted;
     FFinalOutputFile = UniqueFileName(wanted);
+    // A destination that cannot take the file is found now, before minutes of recognition.
+    if (!DestinationTakesFiles()) {
+        FTempOutputFile.clear();
+        QMetaObject::invokeMethod(this, &TAppForm::DosCommand1Terminated, Qt::QueuedConnection);
+        return;
+    }
     if (!EnsureWorkFolder()) {
         // Without its private folder the recognizer's output would land in whatever folder is
         // current: the job ends as one that produced nothing, and the run goes on.
@@ -199,19 +235,31 @@ void TAppForm::WhisperIleDonustur(const QString& Infile, const QString& Outfile)
         QMetaObject::invokeMethod(this, &TAppForm::DosCommand1Terminated, Qt::QueuedConnection);
         return;
     }
+    if (HasUndecodableBytes(Infile)) {
+        // The recognizer takes its file name as UTF-8 text; a name that is not UTF-8 reaches it
+        // as a link in the work folder that names the file's own bytes.
+        const QString shown = DisplayPathText(Infile);
+        const qsizetype dot = shown.lastIndexOf(QLatin1Char('.'));
+        const QString link =
+            FWorkFolder + QStringLiteral("input") +
+            (dot < 0 || shown.indexOf(QLatin1Char('/'), dot) >= 0 ? QString()
+                                                                  : shown.mid(dot).toLower());
+        QFile::remove(link);
+        if (::symlink(EncodePathText(Infile).constData(), QFile::encodeName(link).constData()) ==
+            0) {
+            FCopiedInputFile = link;
+            input = link;
+        }
+    }
     const QString temporary = FWorkFolder + QStringLiteral("temp") + output.Extension;
     if (QFileInfo::exists(temporary))
         QFile::remove(temporary);
     FTempOutputFile = temporary;
 
     const TRecognizerArguments args{WhisperFolder() + QStringLiteral("whisper-cli"),
-                                    ShortPath(FModelFile),
-                                    input,
-                                    CheckBoxAutoDetect->isChecked()
-                                        ? QStringLiteral("auto")
-                                        : LanguageCodeOf(ComboBoxLang->currentText()),
-                                    SpinEdit1->text(),
-                                    output.Flag,
+                                    ShortPath(FModelFile), input, JobLanguageCode(),
+                                    // The box's value: its text may be in the locale's own digits.
+                                    QString::number(SpinEdit1->value()), output.Flag,
                                     FWorkFolder + QStringLiteral("temp")};
     FAudioDuration = 0.0;
     DosCommand1->setCommandLine(BuildRecognizerCommandLine(args));
@@ -264,19 +312,21 @@ QString TAppForm::FinishJobOutput(bool* ok) {
                 const TOutputEncoding encoding = UTF8BOM1->isChecked() ? TOutputEncoding::Utf8Bom
                                                  : UTF81->isChecked()  ? TOutputEncoding::Utf8
                                                                        : TOutputEncoding::Ansi;
+                const QByteArray bytes = EncodeOutputLines(lines, encoding);
                 QString error;
-                const QString written = WriteNewFile(FFinalOutputFile, FFinalOutputBase,
-                                                     EncodeOutputLines(lines, encoding), &error);
+                const QString written =
+                    WriteNewFile(FFinalOutputFile, FFinalOutputBase, bytes, &error);
                 if (written.isEmpty()) {
                     *ok = false;
-                    problem = QStringLiteral("The output file could not be written: ") + error;
+                    problem = QStringLiteral("The output file could not be written: ") + error +
+                              KeepUnsaved(bytes, {});
                 } else {
                     FFinalOutputFile = written;
                 }
             } catch (const ELoadLines& e) {
                 *ok = false;
                 problem = QStringLiteral("The recognizer's output could not be read: ") +
-                          QString::fromLocal8Bit(e.what());
+                          QString::fromLocal8Bit(e.what()) + KeepUnsaved({}, FTempOutputFile);
             }
         } else {
             *ok = false;
@@ -285,9 +335,41 @@ QString TAppForm::FinishJobOutput(bool* ok) {
     } else {
         *ok = false;
     }
-    if (!FCopiedInputFile.isEmpty() && QFileInfo::exists(FCopiedInputFile))
+    if (!FCopiedInputFile.isEmpty())
         QFile::remove(FCopiedInputFile);
     return problem;
+}
+
+QString TAppForm::KeepUnsaved(const QByteArray& bytes, const QString& rawFile) const {
+    // Minutes of recognition are not thrown away because the destination failed: the output goes
+    // to a folder of our own, under the name it was meant to have, never over another file.
+    const QString folder = FDataFolder + QStringLiteral("Unsaved");
+    const QString wanted = folder + QLatin1Char('/') +
+                           FFinalOutputBase.mid(FFinalOutputBase.lastIndexOf(QLatin1Char('/')) + 1);
+    QString kept;
+    QString error;
+    if (QDir().mkpath(folder)) {
+        if (rawFile.isEmpty()) {
+            kept = WriteNewFile(UniqueFileName(wanted), wanted, bytes, &error);
+        } else {
+            QFile raw(rawFile);
+            if (raw.open(QIODevice::ReadOnly))
+                kept = WriteNewFile(UniqueFileName(wanted), wanted, raw.readAll(), &error);
+        }
+    }
+    if (kept.isEmpty())
+        return QStringLiteral(" (the transcription could not be kept either: %1)")
+            .arg(error.isEmpty() ? folder : error);
+    return QStringLiteral(". The transcription was kept in ") + kept;
+}
+
+bool TAppForm::DestinationTakesFiles() {
+    QString error;
+    if (CanCreateFileBeside(FFinalOutputFile, &error))
+        return true;
+    FConsoleLines.append(QStringLiteral("The output file could not be written: ") +
+                         FolderOf(FFinalOutputFile) + QStringLiteral(": ") + error);
+    return false;
 }
 
 void TAppForm::DosCommand1Terminated() {
@@ -296,6 +378,9 @@ void TAppForm::DosCommand1Terminated() {
     if (FStopRequested) {
         if (row >= 0)
             FJobs->setResult(row, QStringLiteral("Stopped"));
+        // A stopped job leaves no copy of its input behind.
+        if (!FCopiedInputFile.isEmpty())
+            QFile::remove(FCopiedInputFile);
         GorevTamamlandi();
         return;
     }
@@ -336,13 +421,9 @@ QString TAppForm::BosDiskMiktari(const QString& DrivePath) const {
 }
 
 void TAppForm::ShowFailureReport(int row) {
-    const TFailureFacts facts{FJobs->caption(row),
-                              FFinalOutputFile,
-                              FModelFile,
-                              BosRamMiktari(),
-                              BosDiskMiktari(FolderOf(FFinalOutputFile)),
-                              CpuName(),
-                              FConsoleLines};
+    const TFailureFacts facts{
+        DisplayPathText(FJobs->caption(row)),       FFinalOutputFile, FModelFile,   BosRamMiktari(),
+        BosDiskMiktari(FolderOf(FFinalOutputFile)), CpuName(),        FConsoleLines};
     auto* report = new TFormError(this);
     report->SetReport(BuildFailureReport(facts));
     report->show();
@@ -359,9 +440,9 @@ void TAppForm::GorevTamamlandi() {
     }
     // Unsigned 32-bit arithmetic: a wrap of the tick counter during the run still gives the span.
     const std::uint32_t elapsed = platform::GetTickCount() - FStartTick;
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const QString seconds = locale.toString(elapsed / 1000.0, 'f', 3);
+    // ASCII digits with the user's decimal separator, whatever digits the locale writes.
+    const QString seconds = QString::number(elapsed / 1000.0, 'f', 3)
+                                .replace(QLatin1Char('.'), QLocale().decimalPoint());
     SetStatusText(translate(QStringLiteral("Finished (Elapsed Time: %s sec)"))
                       .replace(QStringLiteral("%s"), seconds));
     platform::shell().beep();

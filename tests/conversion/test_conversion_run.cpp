@@ -89,6 +89,8 @@ private Q_SLOTS:
         QTest::newRow("decimal point")
             << QLocale(QLocale::English, QLocale::UnitedStates) << "1.500";
         QTest::newRow("decimal comma") << QLocale(QLocale::German, QLocale::Germany) << "1,500";
+        QTest::newRow("native digits")
+            << QLocale(QLocale::Arabic, QLocale::Egypt) << QStringLiteral("1\u066B500");
     }
     void singleRowStatusAndElapsedTime() {
         QFETCH(QLocale, locale);

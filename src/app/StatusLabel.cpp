@@ -1,0 +1,47 @@
+#include "app/StatusLabel.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+
+TStatusLabel::TStatusLabel(QWidget* parent) : QLabel(parent) {
+    // Text from files and the recognizer is shown as it is, never as markup.
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void TStatusLabel::setFullText(const QString& text) {
+    FFullText = text;
+    setToolTip(text);
+    setAccessibleName(text);
+    elide();
+}
+
+QSize TStatusLabel::minimumSizeHint() const {
+    // No width of its own: the window decides, the text adapts.
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+QSize TStatusLabel::sizeHint() const {
+    return {0, QLabel::sizeHint().height()};
+}
+
+void TStatusLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void TStatusLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        elide();
+}
+
+void TStatusLabel::elide() {
+    const int room = contentsRect().width() - 2 * margin() - 2 * indent();
+    // A line break would grow the bar; one line only.
+    QString line = FFullText;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString shown = fontMetrics().elidedText(line, Qt::ElideMiddle, std::max(room, 0));
+    if (text() != shown)
+        QLabel::setText(shown);
+}
