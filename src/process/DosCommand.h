@@ -152,7 +152,10 @@ public:
     // line: the unfinished line the child had printed (a prompt) followed by the sent text.
     bool InputToOutput() const { return FInputToOutput; }
     void setInputToOutput(bool AValue) { FInputToOutput = AValue; }
-    // Seconds the child may run; 0 or less: no limit. Ends after the tick that exceeds it.
+    // Seconds the child may run; 0 or less: no limit. Ends after the tick that exceeds it. Both
+    // limits hold in every wait of a run: also while a line waits for room in the child's input,
+    // and while output is still taken after the child's end from a process it left behind (the
+    // run then ends as esProcess: the child did end by itself).
     int MaxTimeAfterBeginning() const { return FMaxTimeAfterBeginning; }
     void setMaxTimeAfterBeginning(int AValue) { FMaxTimeAfterBeginning = AValue; }
     // Seconds the child may go without completing a line; 0 or less: no limit.

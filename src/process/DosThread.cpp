@@ -280,15 +280,14 @@ void TDosThread::StartChild() {
 
 // Worker thread.
 void TDosThread::MainLoop() {
-    bool throttled = false;
     for (;;) {
         std::array<pollfd, 6> fds{{
-            {throttled ? -1 : FReader->Event().Handle(), POLLIN, 0},
+            {FHeldBack ? -1 : FReader->Event().Handle(), POLLIN, 0},
             {FInputLines.Event().Handle(), POLLIN, 0},
             {FChild.PidFd(), POLLIN, 0},
             {FTerminateEvent.Handle(), POLLIN, 0},
             {FTimer->Event().Handle(), POLLIN, 0},
-            {throttled ? FEased.Handle() : -1, POLLIN, 0},
+            {FHeldBack ? FEased.Handle() : -1, POLLIN, 0},
         }};
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR)
@@ -302,7 +301,7 @@ void TDosThread::MainLoop() {
         switch (source) {
         case 0:
             FReader->Event().Consume();
-            throttled = DrainOutput();
+            DrainOutput();
             break;
         case 1:
             FInputLines.Event().Consume();
@@ -319,62 +318,69 @@ void TDosThread::MainLoop() {
             break;
         case 5:
             FEased.Consume();
-            throttled = DrainOutput();
+            DrainOutput();
             break;
         default:
             break;
         }
-        if (FTerminated.load() || FExitCode != dosprocess::StillActive)
-            break;
-        if (FMaxTimeAfterBeginning > 0 && FTimer->SinceBeginning() > FMaxTimeAfterBeginning)
-            break;
-        if (FMaxTimeAfterLastOutput > 0 && FTimer->SinceLastOutput() > FMaxTimeAfterLastOutput)
+        if (FTerminated.load() || FExitCode != dosprocess::StillActive || TimeLimitExceeded())
             break;
     }
 }
 
 // Worker thread.
-bool TDosThread::DrainOutput() {
+bool TDosThread::TimeLimitExceeded() {
+    return (FMaxTimeAfterBeginning > 0 && FTimer->SinceBeginning() > FMaxTimeAfterBeginning) ||
+           (FMaxTimeAfterLastOutput > 0 && FTimer->SinceLastOutput() > FMaxTimeAfterLastOutput);
+}
+
+// Worker thread.
+void TDosThread::DrainOutput() {
+    FHeldBack = false;
     while (FReader->ReadString().Length() > 0) {
         if (FBacklog.load() > MaxBacklog) {
             // Set before looking again, so that the interface's next delivery wakes us.
             FThrottled.store(true);
-            if (FBacklog.load() > MaxBacklog)
-                return true;
+            if (FBacklog.load() > MaxBacklog) {
+                FHeldBack = true;
+                return;
+            }
             FThrottled.store(false);
         }
         ProcessOutput();
     }
-    return false;
 }
 
 // Worker thread. A child that has just ended may still have output in the pipe; it is delivered
 // as long as the pipe keeps giving something within a second (a process the child started may
-// hold the pipe open after the child's end).
+// hold the pipe open after the child's end), and as long as the time limits allow.
 void TDosThread::DrainAfterExit() {
-    bool throttled = false;
     // What the child printed before its end is all delivered; waiting for more from whatever
     // still holds the pipe is bounded in total, so a process left behind that writes now and
-    // then cannot keep the run from ending.
+    // then cannot keep the run from ending. One that writes without a pause is held to the
+    // limits.
     constexpr int IdleBudgetMs = 1000;
     QElapsedTimer idle;
     qint64 idleSpentMs = 0;
     while (!FTerminated.load()) {
-        throttled = DrainOutput();
-        if (!throttled && FReader->AtEnd() && FReader->ReadString().Length() == 0)
+        DrainOutput();
+        if (!FHeldBack && FReader->AtEnd() && FReader->ReadString().Length() == 0)
             return;
-        std::array<pollfd, 3> fds{{
-            {throttled ? -1 : FReader->Event().Handle(), POLLIN, 0},
+        if (TimeLimitExceeded())
+            return;
+        std::array<pollfd, 4> fds{{
+            {FHeldBack ? -1 : FReader->Event().Handle(), POLLIN, 0},
             {FTerminateEvent.Handle(), POLLIN, 0},
-            {throttled ? FEased.Handle() : -1, POLLIN, 0},
+            {FHeldBack ? FEased.Handle() : -1, POLLIN, 0},
+            {FTimer->Event().Handle(), POLLIN, 0},
         }};
-        // Held back by a slow interface, the output is still coming: no time-out then.
+        // Held back by a slow interface, the output is still coming: no idle time-out then.
         const int budget = static_cast<int>(IdleBudgetMs - idleSpentMs);
-        if (!throttled && budget <= 0)
+        if (!FHeldBack && budget <= 0)
             return;
         idle.start();
-        const int ready = ::poll(fds.data(), fds.size(), throttled ? -1 : budget);
-        if (!throttled)
+        const int ready = ::poll(fds.data(), fds.size(), FHeldBack ? -1 : budget);
+        if (!FHeldBack)
             idleSpentMs += idle.elapsed();
         if (ready < 0 && errno == EINTR)
             continue;
@@ -384,6 +390,8 @@ void TDosThread::DrainAfterExit() {
             FReader->Event().Consume();
         if (fds[2].revents)
             FEased.Consume();
+        if (fds[3].revents)
+            FTimer->Event().Consume();
     }
 }
 
@@ -527,7 +535,7 @@ void TDosThread::DoSendLine() {
     FInputLines.Delete(0);
 }
 
-// Worker thread. A stop request while the child does not read abandons the rest.
+// Worker thread. A stop request or a time limit while the child does not read abandons the rest.
 void TDosThread::WriteToChild(const QByteArray& ABytes) {
     qsizetype written = 0;
     bool waited = false;
@@ -558,21 +566,25 @@ void TDosThread::WriteToChild(const QByteArray& ABytes) {
         // A child that answers what it reads stops reading once its own output is not taken:
         // the output goes on being delivered while we wait for room.
         waited = true;
-        const bool throttled = DrainOutput();
-        std::array<pollfd, 4> fds{{
+        DrainOutput();
+        std::array<pollfd, 5> fds{{
             {FInWrite.fd, POLLOUT, 0},
             {FTerminateEvent.Handle(), POLLIN, 0},
-            {throttled ? -1 : FReader->Event().Handle(), POLLIN, 0},
-            {throttled ? FEased.Handle() : -1, POLLIN, 0},
+            {FHeldBack ? -1 : FReader->Event().Handle(), POLLIN, 0},
+            {FHeldBack ? FEased.Handle() : -1, POLLIN, 0},
+            {FTimer->Event().Handle(), POLLIN, 0},
         }};
         if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
             throw Exception(QStringLiteral("Failed to write to pipe. Error code: %1").arg(errno));
-        if (FTerminated.load())
-            return;
         if (fds[2].revents)
             FReader->Event().Consume();
         if (fds[3].revents)
             FEased.Consume();
+        if (fds[4].revents)
+            FTimer->Event().Consume();
+        // The main loop, back from here, ends the run for either.
+        if (FTerminated.load() || TimeLimitExceeded())
+            return;
     }
 }
 

@@ -105,8 +105,10 @@ private:
     void CreatePipes();
     void StartChild();
     void MainLoop();
-    // Returns true when held back by the interface's backlog.
-    bool DrainOutput();
+    // Whether a time limit has been passed; every wait of the run looks at it.
+    bool TimeLimitExceeded();
+    // Takes the output that waits, until the interface's backlog holds us back (FHeldBack).
+    void DrainOutput();
     void DrainAfterExit();
     void ProcessOutput();
     void DoSendLine();
@@ -163,6 +165,7 @@ private:
     std::shared_ptr<TOutputBatch> FBatch;
     std::atomic<qint64> FBacklog{0};
     std::atomic<bool> FThrottled{false};
+    bool FHeldBack = false; // the last DrainOutput stopped for the backlog
     TEvent FEased{TEvent::AutoReset};
 
     std::thread FThread;

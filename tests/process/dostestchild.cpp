@@ -14,6 +14,11 @@
 //   envhex:NAME       print the hex of the variable's value, LF
 //   args              print each following argument as "arg:" and its hex, LF; ends the steps
 //   exit:CODE         exit at once with CODE (the steps ending exit with 0)
+//   linger            leave behind a process that writes a line now and then
+//   floodbehind:N:W:PATH  leave behind a process that writes N bytes without a pause, in lines of
+//                     W characters (0: no line ends), then "\nend\n"; if the reading end goes
+//                     first, it creates the file PATH instead
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -99,6 +104,34 @@ std::string readStdin(size_t count, bool untilLineFeed) {
     return got;
 }
 
+bool writeOnce(const char* data, size_t size) {
+    ssize_t r;
+    do {
+        r = ::write(1, data, size);
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
+}
+
+void floodBehind(size_t bytes, size_t width, const std::string& cutMarker) {
+    if (::fork() != 0)
+        return;
+    ::signal(SIGPIPE, SIG_IGN);
+    std::string block;
+    while (block.size() < 65536)
+        block += width == 0 ? std::string(1024, 'x') : std::string(width - 1, 'x') + "\n";
+    bool cut = false;
+    for (size_t done = 0; done < bytes && !cut;) {
+        const size_t size = std::min(block.size(), bytes - done);
+        cut = !writeOnce(block.data(), size);
+        done += size;
+    }
+    if (cut || !writeOnce("\nend\n", 5)) {
+        if (FILE* const f = std::fopen(cutMarker.c_str(), "w"))
+            std::fclose(f);
+    }
+    ::_exit(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +159,12 @@ int main(int argc, char** argv) {
                 }
                 ::_exit(0);
             }
+        } else if (step(arg, "floodbehind:", rest)) {
+            const size_t first = rest.find(':');
+            const size_t second = rest.find(':', first + 1);
+            floodBehind(std::stoul(rest.substr(0, first)),
+                        std::stoul(rest.substr(first + 1, second - first - 1)),
+                        rest.substr(second + 1));
         } else if (arg == "wait") {
             readStdin(static_cast<size_t>(-1), true);
         } else if (step(arg, "hexin:", rest)) {

@@ -4,6 +4,7 @@
 #include "ScriptedPlatform.h"
 #include "TestEnvironment.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -362,6 +363,32 @@ private slots:
         QCOMPARE(command.Lines(), (QStringList{"start", "more"}));
     }
 
+    void limitsHoldWhileInputWaits_data() {
+        QTest::addColumn<int>("afterBeginning");
+        QTest::addColumn<int>("afterLastOutput");
+        QTest::newRow("since beginning") << 1 << 0;
+        QTest::newRow("since last line") << 0 << 1;
+    }
+
+    void limitsHoldWhileInputWaits() {
+        // The child reads nothing, so a line larger than the pipe waits for room that never
+        // comes while the child lives.
+        QFETCH(int, afterBeginning);
+        QFETCH(int, afterLastOutput);
+        TDosCommand command;
+        Recorder rec;
+        rec.attach(command);
+        command.setMaxTimeAfterBeginning(afterBeginning);
+        command.setMaxTimeAfterLastOutput(afterLastOutput);
+        command.setCommandLine(childCommand({"sleep:6000"}));
+        command.Execute();
+        command.SendLine(QString(1 << 20, u'x'), true);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
+        QCOMPARE(command.EndStatus(), esTime);
+        QCOMPARE(command.ExitCode(), 0u);
+        QVERIFY(platformDouble->dialogs.boxes.isEmpty());
+    }
+
     void writeFailureEndsTheRun() {
         TDosCommand command;
         Recorder rec;
@@ -689,6 +716,44 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
         QCOMPARE(command.EndStatus(), esProcess);
         QCOMPARE(command.Lines().value(0), QStringLiteral("done"));
+    }
+
+    void limitsHoldAfterTheEnd_data() {
+        QTest::addColumn<int>("afterBeginning");
+        QTest::addColumn<int>("afterLastOutput");
+        QTest::addColumn<int>("width");
+        QTest::newRow("since beginning, lines") << 1 << 0 << 1000;
+        QTest::newRow("since last line, no line ends") << 0 << 1 << 0;
+    }
+
+    void limitsHoldAfterTheEnd() {
+        // The child ends at once; what it leaves behind writes without a pause, at the pace of an
+        // interface that is busy with the first line until the writer has been cut off.
+        QFETCH(int, afterBeginning);
+        QFETCH(int, afterLastOutput);
+        QFETCH(int, width);
+        const QTemporaryDir dir;
+        const QString cut = dir.filePath(QStringLiteral("cut"));
+        TDosCommand command;
+        Recorder rec;
+        rec.attach(command);
+        rec.onLine = [&](const QString& ALine, TOutputType AType) {
+            if (AType != otEntireLine || ALine != QStringLiteral("up"))
+                return;
+            const QDeadlineTimer deadline(10000);
+            while (!QFile::exists(cut) && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        };
+        command.setMaxTimeAfterBeginning(afterBeginning);
+        command.setMaxTimeAfterLastOutput(afterLastOutput);
+        command.setCommandLine(childCommand(
+            {"out:up\\n",
+             QStringLiteral("floodbehind:%1:%2:%3").arg(4 << 20).arg(width).arg(cut)}));
+        command.Execute();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
+        QVERIFY(QFile::exists(cut));
+        QVERIFY(!command.Lines().contains(QStringLiteral("end")));
+        QCOMPARE(command.EndStatus(), esProcess);
     }
 
     void destroyedByItsOwnLineHandler() {
