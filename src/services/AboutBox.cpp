@@ -124,7 +124,10 @@ void TAboutBox::CreateControls() {
     VirtualImage1->setGeometry(1, 1, 32, 32);
     VirtualImage1->setScaledContents(true);
 
+    // The product's name and version come from the executable's version block: shown as they
+    // stand, never read as markup.
     Label2 = named(new QLabel(Panel1), "Label2");
+    Label2->setTextFormat(Qt::PlainText);
     Label2->setGeometry(49, 122, 290, 40);
     Label2->setWordWrap(true);
     Label2->setFont(tahoma(16));
@@ -152,6 +155,7 @@ void TAboutBox::CreateControls() {
     BitBtn1->setDefault(true);
 
     Label5 = named(new QLabel(Panel1), "Label5");
+    Label5->setTextFormat(Qt::PlainText);
     QFont link = tahoma(13);
     link.setUnderline(true);
     Label5->setFont(link);

@@ -76,6 +76,7 @@ QFrame* TFeedbackForm::CreateChoicePanel(const char* name, const char* imageName
     image->setScaledContents(true);
     image->setPixmap(QIcon(picture).pixmap(QSize(32, 32), devicePixelRatioF()));
     caption = new QLabel(panel);
+    caption->setTextFormat(Qt::PlainText);
     caption->setFont(tahoma(16));
     caption->setAlignment(Qt::AlignCenter);
     layout->addWidget(image);
@@ -108,9 +109,12 @@ void TFeedbackForm::CreateControls() {
     auto* middle = new QVBoxLayout;
     middle->setContentsMargins(8, 6, 8, 4);
     middle->setSpacing(4);
+    // Every caption may come from a language file, which is no place for markup to take effect.
     Label1 = named(new QLabel(this), "Label1");
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setFont(tahoma(16));
     Label2 = named(new QLabel(this), "Label2");
+    Label2->setTextFormat(Qt::PlainText);
     Label2->setFont(tahoma(13, true));
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setFont(tahoma(13));
@@ -126,6 +130,7 @@ void TFeedbackForm::CreateControls() {
     auto* email = new QHBoxLayout(Panel1);
     email->setContentsMargins(8, 2, 8, 2);
     Label3 = named(new QLabel(Panel1), "Label3");
+    Label3->setTextFormat(Qt::PlainText);
     Edit1 = named(new QLineEdit(Panel1), "Edit1");
     Edit1->setMaxLength(EmailMaxLength);
     email->addWidget(Label3);

@@ -68,13 +68,16 @@ TNewVer::TNewVer(const QString& productName, const QString& latestVersion,
     Image1->setFixedSize(60, 60);
     Image1->setAlignment(Qt::AlignCenter);
 
+    // The texts come from a language file and the site's reply: never read as markup.
     Label1 = named(new QLabel(Panel1), "Label1");
+    Label1->setTextFormat(Qt::PlainText);
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
     Label1->setAlignment(Qt::AlignCenter);
 
     Label2 = named(new QLabel(Panel1), "Label2");
+    Label2->setTextFormat(Qt::PlainText);
     QFont underlined = Label2->font();
     underlined.setUnderline(true);
     Label2->setFont(underlined);

@@ -81,10 +81,13 @@ QString TTranslateForm::LanguageAtOpen() {
 }
 
 void TTranslateForm::CreateControls() {
+    // The captions come from the language file the user picked: never read as markup.
     Label1 = named(new QLabel(this), "Label1");
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setFont(tahoma(16));
     Label1->setGeometry(14, 8, 236, 22);
     Label2 = named(new QLabel(this), "Label2");
+    Label2->setTextFormat(Qt::PlainText);
     Label2->setFont(tahoma(16));
     Label2->setGeometry(14, 38, 236, 22);
 
@@ -123,6 +126,7 @@ void TTranslateForm::CreateControls() {
     bottom->setGeometry(0, 188, 622, 39);
 
     Label3 = named(new QLabel(bottom), "Label3");
+    Label3->setTextFormat(Qt::PlainText);
     QFont link = tahoma(13);
     link.setUnderline(true);
     Label3->setFont(link);

@@ -2,6 +2,8 @@
 #include "TestEnvironment.h"
 #include "app/ErrorForm.h"
 
+#include <QClipboard>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
@@ -46,6 +48,47 @@ private Q_SLOTS:
         for (const auto& [start, length] : TFormError::FindLinks(text))
             found << text.mid(start, length);
         QCOMPARE(found, links);
+    }
+
+    // An error text or a file name that looks like HTML stays text: no link to another scheme's
+    // handler, no picture read from a device, whether it arrives as the report or is pasted.
+    void reportThatLooksLikeHtmlStaysText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("pasted");
+        const QStringList texts{
+            QStringLiteral("Error: <a href=\"file:///etc/passwd\">details</a>"),
+            QStringLiteral("Input: /m/<img src=\"/nonexistent/p.png\">.mp3"),
+            QStringLiteral(
+                "<html><body><b>bold</b> <a href=\"smb://h/s\">share</a></body></html>")};
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QTest::addRow("report %lld", qlonglong(i)) << texts[i] << false;
+            QTest::addRow("pasted %lld", qlonglong(i)) << texts[i] << true;
+        }
+    }
+    void reportThatLooksLikeHtmlStaysText() {
+        QFETCH(QString, text);
+        QFETCH(bool, pasted);
+        ScriptedPlatform scripted;
+        QPointer<TFormError> form = new TFormError;
+        if (pasted) {
+            auto* const mime = new QMimeData;
+            mime->setHtml(text);
+            mime->setText(text);
+            QGuiApplication::clipboard()->setMimeData(mime);
+            form->Memo1->paste();
+        } else {
+            form->SetReport(text);
+        }
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QCOMPARE(form->Memo1->toPlainText(), text);
+        for (QTextBlock block = form->Memo1->document()->begin(); block.isValid();
+             block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                QVERIFY(!it.fragment().charFormat().isImageFormat());
+                QVERIFY(!it.fragment().charFormat().isAnchor());
+            }
+        delete form.data();
     }
 
     void windowShowsReportAndOpensLinks() {

@@ -1,16 +1,21 @@
 #include "../app/AppFormFixture.h"
 #include "FormServer.h"
 #include "platform/Curl.h"
+#include "platform/QtPlatform.h"
 #include "services/NewVersionWindow.h"
 #include "services/Site.h"
 #include "services/UpdateCheck.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 // The check started by the main window's timer, against the test's own servers.
 class TestAppFormUpdate : public QObject {
@@ -22,6 +27,10 @@ class TestAppFormUpdate : public QObject {
                               "url>\r\n\r\n<result>1</result>\r\n"
                               "\r\n<important>%2</important>\r\n")
             .arg(version, important);
+    }
+    static QString storePath() {
+        return TUpdateStore::PathFor(QStringLiteral("Kestrane"),
+                                     QStringLiteral("Kestrane - Veltrino"));
     }
     static TUpdateStore storeOf(TAppForm& form) {
         return TUpdateStore(TUpdateStore::PathFor(form.CompanyName(), form.AppName()));
@@ -109,6 +118,46 @@ private Q_SLOTS:
         form.UpdateNotifications1->trigger();
         QVERIFY(!form.UpdateNotifications1->isChecked());
         QCOMPARE(store.Read(QStringLiteral("ShowUpdate")), QStringLiteral("0"));
+    }
+
+    // The "IMPORTANT" text of a reply, which anyone on the path of the plain fallback can write,
+    // is shown by the real box as it stands: no link to a local file, no picture read from an
+    // endless device, and the program goes on answering while the box is up.
+    void hostileImportantTextIsShownAsText() {
+        const QString hostile =
+            QStringLiteral("<a href=\"file:///etc/passwd\">x</a><img src=\"/dev/zero\">");
+        QVERIFY(
+            server->setReply(QStringLiteral("https"), 200, reply(QStringLiteral("9.9"), hostile)));
+        QFile::remove(storePath());
+        platform::QtDialogs realDialogs;
+        AppFormFixture fx;
+        platform::setDialogs(&realDialogs);
+
+        struct Seen {
+            Qt::TextFormat format;
+            QString text;
+        };
+        std::optional<Seen> seen;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* const box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            const auto* const label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            seen =
+                Seen{label ? label->textFormat() : Qt::AutoText, label ? label->text() : QString()};
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start();
+        TAppForm& form = fx.create();
+        QTRY_VERIFY_WITH_TIMEOUT(seen.has_value(), 30000);
+        QCOMPARE(seen->format, Qt::PlainText);
+        QCOMPARE(seen->text, hostile);
+        QTRY_VERIFY_WITH_TIMEOUT(form.NewVersionWindow() && form.NewVersionWindow()->isVisible(),
+                                 30000);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 };
 

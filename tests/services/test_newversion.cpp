@@ -95,6 +95,17 @@ private Q_SLOTS:
         QTRY_VERIFY(!notice->isVisible());
     }
 
+    // The version comes from the site's reply: whatever it holds is shown as it stands.
+    void textsFromTheReplyStayText() {
+        ScriptedPlatform scripted;
+        const QString version = QStringLiteral("<a href=\"file:///etc/passwd\">1.2</a>");
+        TNewVer notice(QStringLiteral("<b>Veltrino</b>"), version, {}, nullptr);
+        for (const char* name : {"Label1", "Label2"})
+            QCOMPARE(notice.findChild<QLabel*>(QLatin1String(name))->textFormat(), Qt::PlainText);
+        QCOMPARE(notice.findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+                 QStringLiteral("Click to download <b>Veltrino</b> ") + version);
+    }
+
     void closeButtonOnlyHides() {
         ScriptedPlatform scripted;
         auto notice = shownNotice({});
