@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 #include "services/ServerRequests.h"
+#include "services/Site.h"
 #include "services/Translation.h"
 #include "services/WindowParts.h"
 
@@ -48,7 +49,9 @@ TFeedbackForm::TFeedbackForm(TFeedbackIdentity identity, QWidget* parent, FormSe
     : QDialog(parent), FIdentity(std::move(identity)), FSender(std::move(sender)) {
     if (!FSender)
         FSender = [](const QString& path, const QStringList& fields, int timeoutMs) {
-            return PostFormWithFallback(path, fields, timeoutMs);
+            // The user's message and e-mail address never go out unencrypted: anyone who can
+            // block the secure connection could otherwise read them on the plain one.
+            return PostForm(SiteUrl(true, path), fields, timeoutMs);
         };
     setObjectName(QStringLiteral("FeedbackForm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -254,7 +257,7 @@ QString TFeedbackForm::Send(const QStringList& fields) {
     try {
         return FSender(Endpoint, fields, TimeoutMs);
     } catch (...) {
-        // Both attempts failed, or the request could not even be built: not delivered.
+        // The post failed, or the request could not even be built: not delivered.
         return {};
     }
 }

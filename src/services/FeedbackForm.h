@@ -22,8 +22,8 @@ struct TFeedbackIdentity {
 class TFeedbackForm : public QDialog {
     Q_OBJECT
 public:
-    // Sends a form ("name=value" lines) to a path of the maker's site, HTTPS first and plain
-    // HTTP when that fails, and returns the reply; raises when both attempts fail.
+    // Sends a form ("name=value" lines) to a path of the maker's site and returns the reply;
+    // raises when the post fails.
     using FormSender =
         std::function<QString(const QString& path, const QStringList& fields, int timeoutMs)>;
 
@@ -31,7 +31,7 @@ public:
     static constexpr int EmailMaxLength = 100;
     static constexpr int TimeoutMs = 3000;
 
-    // Deletes itself when closed. Without a sender the form goes through PostFormWithFallback.
+    // Deletes itself when closed. Without a sender the form is posted over HTTPS alone.
     explicit TFeedbackForm(TFeedbackIdentity identity, QWidget* parent = nullptr,
                            FormSender sender = {});
 

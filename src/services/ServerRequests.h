@@ -42,10 +42,11 @@ QString ReadMachineGuid();
 // One line describing the operating system.
 QString OSDescription();
 
-// The fallback rule shared by the update check and the feedback form: POST to
-// SiteUrl(true, path); when that raises, call onHttpsError (if given) with the error's message and
-// POST the same fields to SiteUrl(false, path). Returns the first reply that arrives (an HTTPS
-// reply is used whatever it says); raises the plain attempt's EHttpError when both attempts fail.
+// The update check's fallback rule: POST to SiteUrl(true, path); when that raises, call
+// onHttpsError (if given) with the error's message and POST the same fields to
+// SiteUrl(false, path). Returns the first reply that arrives (an HTTPS reply is used whatever it
+// says); raises the plain attempt's EHttpError when both attempts fail. Never for what the user
+// wrote: anyone who blocks the secure attempt gets the plain one to read.
 QString PostFormWithFallback(const QString& path, const QStringList& fields, int timeoutMs,
                              const std::function<void(const QString&)>& onHttpsError = {});
 

@@ -1,4 +1,5 @@
-// The feedback window against a loopback server that records every form it receives.
+// The feedback window against loopback servers that record every form they receive.
+#include "FormServer.h"
 #include "ScriptedPlatform.h"
 #include "TestEnvironment.h"
 #include "services/FeedbackForm.h"
@@ -14,14 +15,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 struct Request {
+    QString scheme;
     QString path;
     QStringList fields; // "name=value", in wire order
 };
@@ -33,29 +36,21 @@ const QString Identity = QStringLiteral("Kestrane - Veltrino");
 class TestFeedbackForm : public QObject {
     Q_OBJECT
 
-    QTemporaryDir FServerDir;
-    QProcess FServer;
-    QString FPlainHost;
+    std::unique_ptr<FormServer> FServer;
 
+    // The reply of the secure server; the plain one always answers "OK", so a form that reached
+    // it would count as delivered.
     void setReply(const QByteArray& reply) {
-        QFile f(FServerDir.filePath(QStringLiteral("reply")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(reply);
+        QVERIFY(FServer->setReply(QStringLiteral("https"), 200, QString::fromUtf8(reply)));
     }
+    void clearRequests() { FServer->clearRequests(); }
+    // Every form received since the last clearing, over either scheme.
     QList<Request> requests() const {
         QList<Request> list;
-        QFile f(FServerDir.filePath(QStringLiteral("requests.jsonl")));
-        if (!f.open(QIODevice::ReadOnly))
-            return list;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (line.isEmpty())
-                continue;
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            Request r;
-            r.path = o.value(QStringLiteral("path")).toString();
-            for (const QJsonValue& pair : o.value(QStringLiteral("fields")).toArray())
-                r.fields.append(pair.toArray().at(0).toString() + QLatin1Char('=') +
-                                pair.toArray().at(1).toString());
+        for (const ReceivedRequest& received : FServer->requestsSoFar()) {
+            Request r{received.scheme, received.path, {}};
+            for (const auto& [name, value] : received.fields())
+                r.fields.append(name + QLatin1Char('=') + value);
             list.append(r);
         }
         return list;
@@ -71,27 +66,19 @@ class TestFeedbackForm : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        FServer.setProgram(QStringLiteral("python3"));
-        FServer.setArguments({QFINDTESTDATA("form_recorder.py"), FServerDir.path()});
-        FServer.start();
-        QVERIFY(FServer.waitForStarted(10000));
-        QVERIFY(FServer.waitForReadyRead(10000));
-        const int port = FServer.readLine().trimmed().toInt();
-        QVERIFY(port > 0);
-        FPlainHost = QStringLiteral("127.0.0.1:%1").arg(port);
+        FServer = StartTrustedFormServer();
+        QVERIFY(FServer);
+        QVERIFY(FServer->setReply(QStringLiteral("http"), 200, QStringLiteral("OK")));
     }
     void cleanupTestCase() {
-        FServer.closeWriteChannel();
-        if (!FServer.waitForFinished(5000))
-            FServer.kill();
         setSiteHostsForTests({}, {});
+        platform::setExtraCaFile({});
+        FServer.reset();
     }
     void init() {
-        // Nothing listens on port 1: the secure attempt is refused at once, and the plain one
-        // reaches the recorder, as the fallback rule says.
-        setSiteHostsForTests(QStringLiteral("127.0.0.1:1"), FPlainHost);
-        QFile::remove(FServerDir.filePath(QStringLiteral("requests.jsonl")));
-        setReply("OK\r\n");
+        setSiteHostsForTests(FServer->httpsHost(), FServer->httpHost());
+        QVERIFY(FServer->setReply(QStringLiteral("https"), 200, QStringLiteral("OK\r\n")));
+        clearRequests();
     }
 
     void createdEmptyWithItsTexts() {
@@ -238,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(form->BitBtn1->text(), QStringLiteral("Senden"));
         QCOMPARE(form->Panel4Caption(), QStringLiteral("Gefällt mir!"));
         for (QFrame* panel : {form->Panel4, form->Panel5}) {
-            QFile::remove(FServerDir.filePath(QStringLiteral("requests.jsonl")));
+            clearRequests();
             QTest::mouseClick(panel, Qt::LeftButton);
             form->Memo1->setPlainText(QStringLiteral("Wort"));
             setReply("no");
@@ -351,6 +338,40 @@ private Q_SLOTS:
         QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("kept text"));
         QCOMPARE(form->Edit1->text(), QStringLiteral("me@host.org"));
         QVERIFY(form->DislikeChosen());
+        delete form.data();
+    }
+
+    // Whoever blocks or fakes the secure connection gets nothing: the form is never sent again
+    // over plain HTTP, and the user is told it was not delivered.
+    void failedSecurePostIsNotRetriedInClear_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("refused") << "refused";
+        QTest::newRow("dropped without an answer") << "dropped";
+        QTest::newRow("certificate nobody trusts") << "untrusted";
+    }
+    void failedSecurePostIsNotRetriedInClear() {
+        QFETCH(QString, failure);
+        if (failure == QLatin1String("refused"))
+            setSiteHostsForTests(QStringLiteral("127.0.0.1:1"), FServer->httpHost());
+        else if (failure == QLatin1String("untrusted"))
+            setSiteHostsForTests(FServer->untrustedHost(), FServer->httpHost());
+        else
+            QVERIFY(FServer->setReply(QStringLiteral("https"), 200, QStringLiteral("OK"), 0, true));
+        ScriptedPlatform scripted;
+        QPointer<TFeedbackForm> form = openForm();
+        form->Memo1->setPlainText(QStringLiteral("private words"));
+        form->Edit1->setText(QStringLiteral("me@host.org"));
+        form->BitBtn1->click();
+        for (const Request& r : requests())
+            QCOMPARE(r.scheme, QStringLiteral("https"));
+        QCOMPARE(scripted.dialogs.boxes.size(), 1);
+        QCOMPARE(scripted.dialogs.boxes.front().text,
+                 QStringLiteral("Something went wrong. Your feedback could not be delivered."
+                                "\r\rPlease try again later."));
+        QCOMPARE(scripted.dialogs.boxes.front().flags, 16);
+        QCOMPARE(scripted.dialogs.busyDepth, 0);
+        QVERIFY(!form.isNull() && form->isVisible());
+        QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("private words"));
         delete form.data();
     }
 
