@@ -36,11 +36,11 @@ void TNewVer::setCloseTickForTests(int milliseconds) {
 }
 
 QString TNewVer::LinkTarget(const QString& downloadUrl) {
-    // The address comes from the network: only web addresses go to the shell, never a local file
-    // or another scheme's handler.
+    // The address comes from the network, possibly over plain HTTP: only a secure web address
+    // goes to the shell, never a plain one someone on the way could have planted, a local file or
+    // another scheme's handler.
     const QUrl url(downloadUrl, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+    if (url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
         !url.host().isEmpty())
         return downloadUrl;
     return SiteUrl(false, QStringLiteral("/"));

@@ -25,8 +25,8 @@ public:
     // Tests shorten the countdown's tick (1000 ms); 0 restores it. Read when a window is created.
     static void setCloseTickForTests(int milliseconds);
 
-    // The address the link opens: the download address when it is an http or https one, else the
-    // maker's home page over plain http.
+    // The address the link opens: the download address when it is an https one, else the maker's
+    // home page.
     static QString LinkTarget(const QString& downloadUrl);
 
     QFrame* Panel1 = nullptr;

@@ -22,11 +22,12 @@ class TestAppFormUpdate : public QObject {
     Q_OBJECT
     std::unique_ptr<FormServer> server;
 
-    static QString reply(const QString& version, const QString& important) {
-        return QStringLiteral("<version>%1</version>\r\n<url>https://dl.example/v</"
+    static QString reply(const QString& version, const QString& important,
+                         const QString& url = QStringLiteral("https://dl.example/v")) {
+        return QStringLiteral("<version>%1</version>\r\n<url>%3</"
                               "url>\r\n\r\n<result>1</result>\r\n"
                               "\r\n<important>%2</important>\r\n")
-            .arg(version, important);
+            .arg(version, important, url);
     }
     static QString storePath() {
         return TUpdateStore::PathFor(QStringLiteral("Kestrane"),
@@ -42,6 +43,11 @@ private Q_SLOTS:
         QVERIFY(server);
         setSiteHostsForTests(server->httpsHost(), server->httpHost());
         TNewVer::setCloseTickForTests(0);
+    }
+    void cleanup() {
+        // Every test sets the replies it needs; none inherits a dropped connection.
+        QVERIFY(server->setReply(QStringLiteral("https"), 200, QStringLiteral("OK")));
+        QVERIFY(server->setReply(QStringLiteral("http"), 200, QStringLiteral("OK")));
     }
     void cleanupTestCase() {
         setSiteHostsForTests({}, {});
@@ -158,6 +164,47 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(form.NewVersionWindow() && form.NewVersionWindow()->isVisible(),
                                  30000);
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The download address of a reply is opened only when it is a secure one, whichever way the
+    // reply came; anything else opens the home page.
+    void noticeOpensOnlySecureDownloads_data() {
+        QTest::addColumn<bool>("secureAnswers");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opensUrl");
+        QTest::newRow("secure reply, https address") << true << "https://dl.example/v" << true;
+        QTest::newRow("secure reply, http address") << true << "http://dl.example/v" << false;
+        QTest::newRow("plain reply, https address") << false << "https://dl.example/v" << true;
+        QTest::newRow("plain reply, http address") << false << "http://dl.example/v" << false;
+        QTest::newRow("plain reply, local file") << false << "file:///etc/passwd" << false;
+    }
+    void noticeOpensOnlySecureDownloads() {
+        QFETCH(bool, secureAnswers);
+        QFETCH(QString, url);
+        QFETCH(bool, opensUrl);
+        const QString body = reply(QStringLiteral("9.9"), QString(), url);
+        if (secureAnswers) {
+            QVERIFY(server->setReply(QStringLiteral("https"), 200, body));
+        } else {
+            QVERIFY(server->setReply(QStringLiteral("https"), 200, QString(), 0, true));
+            QVERIFY(server->setReply(QStringLiteral("http"), 200, body));
+        }
+        QFile::remove(storePath());
+        server->clearRequests();
+        AppFormFixture fx;
+        TAppForm& form = fx.create();
+        QTRY_VERIFY_WITH_TIMEOUT(form.NewVersionWindow() && form.NewVersionWindow()->isVisible(),
+                                 30000);
+        const auto requests = server->requestsSoFar();
+        QVERIFY(!requests.isEmpty());
+        QCOMPARE(requests.last().scheme,
+                 secureAnswers ? QStringLiteral("https") : QStringLiteral("http"));
+        QLabel* const link = form.NewVersionWindow()->findChild<QLabel*>(QStringLiteral("Label2"));
+        QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+        QCOMPARE(fx.scripted.shell.calls.size(), 1);
+        QCOMPARE(fx.scripted.shell.calls[0].verb, QStringLiteral("open"));
+        QCOMPARE(fx.scripted.shell.calls[0].target,
+                 opensUrl ? url : SiteUrl(false, QStringLiteral("/")));
     }
 };
 

@@ -73,8 +73,10 @@ private Q_SLOTS:
         const QString home = QStringLiteral("http://kestrane.example/");
         QTest::newRow("https") << "https://dl.example/veltrino-1.2.deb"
                                << "https://dl.example/veltrino-1.2.deb";
-        QTest::newRow("http") << "http://dl.example/x?y=1"
-                              << "http://dl.example/x?y=1";
+        // A reply may have come over plain HTTP: a plain download address could be anyone's.
+        QTest::newRow("http") << "http://dl.example/x?y=1" << home;
+        QTest::newRow("upper-case https") << "HTTPS://dl.example/v"
+                                          << "https://dl.example/v";
         QTest::newRow("empty") << "" << home;
         QTest::newRow("local file") << "file:///etc/passwd" << home;
         QTest::newRow("bare path") << "/usr/bin/xterm" << home;
