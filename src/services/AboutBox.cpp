@@ -89,6 +89,7 @@ TAboutBox::TAboutBox(const QString& productName, const QString& versionText, con
     setFont(tahoma(11));
     setFixedSize(ClientWidth, ClientHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    CentreOnScreenWhenShown(*this);
     FMenuPopper = [](QMenu* menu, const QPoint& at) { menu->exec(at); };
     CreateControls();
     FormCreate(appIcon);

@@ -59,6 +59,7 @@ TFeedbackForm::TFeedbackForm(TFeedbackIdentity identity, QWidget* parent, FormSe
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(tahoma(13));
     setFixedSize(525, 326);
+    CentreOnScreenWhenShown(*this);
     CreateControls();
     FormCreate();
 }

@@ -70,6 +70,7 @@ TTranslateForm::TTranslateForm(TLanguageState languages, TRestartTarget restart,
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(tahoma(11));
     setFixedSize(622, 227);
+    CentreOnScreenWhenShown(*this);
     if (!FRestart.Quit)
         FRestart.Quit = [] { QCoreApplication::quit(); };
     CreateControls();

@@ -6,7 +6,9 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 
@@ -60,3 +62,33 @@ private:
     bool FActive = false;
     QPoint FFrom;
 };
+
+// Moves a top-level window so that its frame's centre is the centre of the available area (without
+// panels and docks) of the screen its owner is on, or of the primary screen when it has none.
+inline void CentreOnScreen(QWidget& window) {
+    const QWidget& owner = window.parentWidget() ? *window.parentWidget()->window() : window;
+    const QScreen* screen = owner.screen() ? owner.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = window.frameGeometry().size();
+    window.move(area.x() + (area.width() - frame.width()) / 2,
+                area.y() + (area.height() - frame.height()) / 2);
+}
+
+// Centres the window on the screen whenever the program shows it; a dialog would otherwise place
+// itself over its parent. The window system restoring a minimised window leaves it where it was.
+inline void CentreOnScreenWhenShown(QWidget& window) {
+    class TCentring final : public QObject {
+    public:
+        using QObject::QObject;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show && !event->spontaneous())
+                CentreOnScreen(*static_cast<QWidget*>(watched));
+            return false;
+        }
+    };
+    window.installEventFilter(new TCentring(&window));
+}

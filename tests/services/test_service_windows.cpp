@@ -1,5 +1,5 @@
-// What the feedback, about and language windows share: no text they show is ever read as
-// markup.
+// What the feedback, about and language windows share: where they open, and that no text they
+// show is ever read as markup.
 #include "ScriptedPlatform.h"
 #include "TestEnvironment.h"
 #include "services/AboutBox.h"
@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -41,6 +44,47 @@ void addKinds() {
 class TestServiceWindows : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The windows open in the middle of the screen's free area, wherever the main window is.
+    void centredOnTheScreen_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QRect>("mainWindow");
+        for (const char* kind : {"feedback", "about", "language"}) {
+            QTest::addRow("%s without a main window", kind) << QString::fromLatin1(kind) << QRect();
+            QTest::addRow("%s, main window top left", kind)
+                << QString::fromLatin1(kind) << QRect(20, 30, 300, 200);
+            QTest::addRow("%s, main window bottom right", kind)
+                << QString::fromLatin1(kind) << QRect(420, 340, 360, 240);
+        }
+    }
+    void centredOnTheScreen() {
+        QFETCH(QString, kind);
+        QFETCH(QRect, mainWindow);
+        ScriptedPlatform scripted;
+        std::unique_ptr<QWidget> main;
+        if (mainWindow.isValid()) {
+            main = std::make_unique<QWidget>();
+            main->setGeometry(mainWindow);
+            main->show();
+            QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        }
+        QPointer<QDialog> window = makeWindow(kind, QStringLiteral("Veltrino"), main.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        const QPoint offset =
+            window->frameGeometry().center() - screen->availableGeometry().center();
+        QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2,
+                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 is off the centre by %5,%6")
+                                .arg(window->frameGeometry().x())
+                                .arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())
+                                .arg(offset.x())
+                                .arg(offset.y())));
+        delete window.data();
+    }
+
     // A language file (or a product name) holding markup shows it as it stands, in every label.
     void labelsShowMarkupAsText_data() { addKinds(); }
     void labelsShowMarkupAsText() {
