@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -59,6 +60,12 @@ void TSyncString::Delete(int APos, int ACount) {
 int TSyncString::Length() const {
     const std::lock_guard lock(FLock);
     return static_cast<int>(FValue.size());
+}
+
+bool TSyncString::HasLineEnd() const {
+    const std::lock_guard lock(FLock);
+    return std::any_of(FValue.cbegin(), FValue.cend(),
+                       [](QChar c) { return c == u'\r' || c == u'\n'; });
 }
 
 QString TSyncString::Value() const {

@@ -42,6 +42,8 @@ public:
     // Removes ACount characters from the 1-based position APos.
     void Delete(int APos, int ACount);
     int Length() const;
+    // Whether the text holds a CR or LF.
+    bool HasLineEnd() const;
     QString Value() const;
     void SetValue(const QString& AValue);
     // Takes the whole text away in one step (the worker's "read all, then delete that much").

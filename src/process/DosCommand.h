@@ -158,7 +158,8 @@ public:
     // run then ends as esProcess: the child did end by itself).
     int MaxTimeAfterBeginning() const { return FMaxTimeAfterBeginning; }
     void setMaxTimeAfterBeginning(int AValue) { FMaxTimeAfterBeginning = AValue; }
-    // Seconds the child may go without completing a line; 0 or less: no limit.
+    // Seconds the child may go without completing a line; 0 or less: no limit. Lines that wait to
+    // be taken while the interface holds the worker back count: the child did complete them.
     int MaxTimeAfterLastOutput() const { return FMaxTimeAfterLastOutput; }
     void setMaxTimeAfterLastOutput(int AValue) { FMaxTimeAfterLastOutput = AValue; }
     // The platform priority-class flag (NORMAL_PRIORITY_CLASS = 32 by default), mapped to a nice

@@ -330,6 +330,10 @@ void TDosThread::MainLoop() {
 
 // Worker thread.
 bool TDosThread::TimeLimitExceeded() {
+    // Lines the child completed that wait for us while the interface holds us back are output
+    // all the same: a busy interface must not end a child that is still printing.
+    if (FHeldBack && FReader->ReadString().HasLineEnd())
+        FTimer->NewOutput();
     return (FMaxTimeAfterBeginning > 0 && FTimer->SinceBeginning() > FMaxTimeAfterBeginning) ||
            (FMaxTimeAfterLastOutput > 0 && FTimer->SinceLastOutput() > FMaxTimeAfterLastOutput);
 }

@@ -389,6 +389,28 @@ private slots:
         QVERIFY(platformDouble->dialogs.boxes.isEmpty());
     }
 
+    void heldBackLinesCountAsOutput() {
+        // The interface is busy with the first line for longer than the limit, while the child
+        // goes on printing lines until its full pipe holds it: it is waiting, not silent.
+        TDosCommand command;
+        Recorder rec;
+        rec.attach(command);
+        rec.onLine = [&](const QString&, TOutputType AType) {
+            if (AType != otEntireLine || command.Lines().size() != 1)
+                return;
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < 2500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        };
+        command.setMaxTimeAfterLastOutput(1);
+        command.setCommandLine(childCommand({"flood:20000:100"}));
+        command.Execute();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
+        QCOMPARE(command.EndStatus(), esProcess);
+        QCOMPARE(command.Lines().size(), 20000);
+    }
+
     void writeFailureEndsTheRun() {
         TDosCommand command;
         Recorder rec;
