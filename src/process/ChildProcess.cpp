@@ -1,5 +1,7 @@
 #include "process/ChildProcess.h"
 
+#include "process/ChildKeeper.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -80,9 +81,6 @@ QStringList splitArguments(QStringView s) {
         result.append(current);
     return result;
 }
-
-std::mutex unattachedLock;
-std::vector<pid_t> unattached;
 
 } // namespace
 
@@ -245,8 +243,8 @@ bool TChildProcess::Start(const TSpawnRequest& ARequest, int& AErrno) {
         return false;
     }
     FPid = pid;
-    FPidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (FPidFd < 0) {
+    FPidFd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (FPidFd.Get() < 0) {
         AErrno = errno;
         Kill();
         WaitFor(-1);
@@ -297,31 +295,24 @@ void TChildProcess::Kill() {
 }
 
 void TChildProcess::WaitFor(int AMilliseconds) {
-    if (FPidFd < 0 || FReaped)
+    if (FPidFd.Get() < 0 || FReaped)
         return;
-    pollfd p{FPidFd, POLLIN, 0};
+    pollfd p{FPidFd.Get(), POLLIN, 0};
     while (::poll(&p, 1, AMilliseconds) < 0 && errno == EINTR) {
     }
 }
 
-void TChildProcess::Release() {
-    if (FPid > 0 && !FReaped && ExitCode() == StillActive) {
-        const std::lock_guard lock(unattachedLock);
-        unattached.push_back(FPid);
-    }
+void TChildProcess::Release(TUniqueFd AOutput, TUniqueFd AInput) {
+    if (FPid > 0 && !FReaped && ExitCode() == StillActive)
+        KeepUnattached(FPid, std::move(FPidFd), std::move(AOutput), std::move(AInput));
     FReaped = true;
-    if (FPidFd >= 0) {
-        ::close(FPidFd);
-        FPidFd = -1;
-    }
+    FPidFd.Reset();
 }
 
-void ReapUnattachedChildren() {
-    const std::lock_guard lock(unattachedLock);
-    std::erase_if(unattached, [](pid_t pid) {
-        int status = 0;
-        return ::waitpid(pid, &status, WNOHANG) != 0;
-    });
+void TUniqueFd::Reset(int AFd) {
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = AFd;
 }
 
 } // namespace dosprocess

@@ -9,8 +9,33 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace dosprocess {
+
+// A file descriptor that closes with its owner.
+class TUniqueFd {
+public:
+    TUniqueFd() = default;
+    explicit TUniqueFd(int AFd) : FFd(AFd) {}
+    TUniqueFd(TUniqueFd&& AOther) noexcept : FFd(AOther.Release()) {}
+    TUniqueFd& operator=(TUniqueFd&& AOther) noexcept {
+        Reset(AOther.Release());
+        return *this;
+    }
+    TUniqueFd(const TUniqueFd&) = delete;
+    TUniqueFd& operator=(const TUniqueFd&) = delete;
+    ~TUniqueFd() { Reset(); }
+
+    int Get() const { return FFd; }
+    // Gives the descriptor up without closing it.
+    int Release() { return std::exchange(FFd, -1); }
+    // Closes the descriptor held, then holds AFd.
+    void Reset(int AFd = -1);
+
+private:
+    int FFd = -1;
+};
 
 // Exit code reported while the child is still running (the platform's STILL_ACTIVE).
 constexpr std::uint32_t StillActive = 259;
@@ -59,26 +84,23 @@ public:
 
     int Pid() const { return FPid; }
     // Readable once the child has ended; -1 when none is attached.
-    int PidFd() const { return FPidFd; }
+    int PidFd() const { return FPidFd.Get(); }
     // Reaps the child if it has ended. Returns its exit code, or StillActive while it runs.
     std::uint32_t ExitCode();
     // SIGKILL to the child alone; its end is then reported as exit code 0.
     void Kill();
     // Waits up to AMilliseconds for the child's end.
     void WaitFor(int AMilliseconds);
-    // Releases the pidfd. A child that still runs is handed to the process-wide list of unattached
-    // children, which is reaped later, so it never stays a zombie.
-    void Release();
+    // Releases the pidfd. A child that still runs goes on unattached (see ChildKeeper.h) and takes
+    // our ends of its pipes along, AOutput and AInput; those of a child that has ended are closed.
+    void Release(TUniqueFd AOutput = {}, TUniqueFd AInput = {});
 
 private:
     int FPid = -1;
-    int FPidFd = -1;
+    TUniqueFd FPidFd;
     bool FReaped = false;
     bool FKilled = false;
     std::uint32_t FExitCode = StillActive;
 };
-
-// Reaps unattached children that have ended since (called at the end of every run).
-void ReapUnattachedChildren();
 
 } // namespace dosprocess

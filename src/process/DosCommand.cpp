@@ -41,9 +41,6 @@ TDosCommand::~TDosCommand() {
         FThread->Join();
         FThread.reset();
     }
-    // Children left running by earlier runs that have ended since are reaped here too, not only
-    // when a later run ends.
-    dosprocess::ReapUnattachedChildren();
 }
 
 void TDosCommand::Execute() {

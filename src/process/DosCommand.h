@@ -38,7 +38,9 @@
 // written: the exception goes to OnExecuteError, or else to an error box through
 // platform::dialogs(), and a child already started is killed. Every Execute that returns leads
 // to exactly one OnTerminated, with IsRunning already false, so OnTerminated may call Execute.
-// Every run reaps its child and closes everything it opened.
+// Every run reaps its child and closes everything it opened. A child that OnTerminateProcess keeps
+// goes on unattached: what it writes is read and thrown away, its input stays open, and it is
+// reaped as soon as it ends.
 //
 // Output reaches the interface in batches as fast as the interface takes it; when the interface
 // falls behind, the child is held back by its full pipe rather than our memory growing.

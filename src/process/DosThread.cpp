@@ -136,12 +136,6 @@ bool TRunLink::Detached() {
     return FDetached;
 }
 
-void TDosThread::TFd::Close() {
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
 TDosThread::TDosThread(TDosCommand* AOwner)
     : FOwner(AOwner), FLink(std::make_shared<TRunLink>(AOwner)), FCommandLine(AOwner->FCommandLine),
       FCurrentDir(AOwner->FCurrentDir), FEnvironment(AOwner->FEnvironment),
@@ -202,7 +196,6 @@ void TDosThread::Execute() {
         FEndStatus->exchange(esError);
         FFatal = std::current_exception();
     }
-    dosprocess::ReapUnattachedChildren();
     // Last: the termination handler follows every call this run queued.
     FLink->Queue(
         [self = shared_from_this()] { guarded([&] { self->FOwner->WorkerTerminated(self); }); });
@@ -215,10 +208,10 @@ void TDosThread::Run() {
         StartChild();
         const TProcessInformation info = FProcessInformation;
         FLink->Queue([owner = FOwner, info] { owner->FProcessInformation = info; });
-        FOutWrite.Close();
-        FInRead.Close();
+        FOutWrite.Reset();
+        FInRead.Reset();
         FReader = std::make_unique<TReadPipe>(
-            FOutRead.fd,
+            FOutRead.Get(),
             [owner = FOwner](const QByteArray& ABuf) {
                 return owner->DecodeOutputBytes(owner, ABuf);
             },
@@ -245,15 +238,15 @@ void TDosThread::CreatePipes() {
     std::array<int, 2> in{-1, -1};
     if (::pipe2(out.data(), O_CLOEXEC) != 0)
         throw ECreatePipeError(QStringLiteral("Error creating Pipe: %1").arg(systemText(errno)));
-    FOutRead.fd = out[0];
-    FOutWrite.fd = out[1];
+    FOutRead.Reset(out[0]);
+    FOutWrite.Reset(out[1]);
     if (::pipe2(in.data(), O_CLOEXEC) != 0)
         throw ECreatePipeError(QStringLiteral("Error creating Pipe: %1").arg(systemText(errno)));
-    FInRead.fd = in[0];
-    FInWrite.fd = in[1];
+    FInRead.Reset(in[0]);
+    FInWrite.Reset(in[1]);
     // Our sending end only: a child that stops reading must not block the worker for good.
-    const int flags = ::fcntl(FInWrite.fd, F_GETFL);
-    if (flags < 0 || ::fcntl(FInWrite.fd, F_SETFL, flags | O_NONBLOCK) != 0)
+    const int flags = ::fcntl(FInWrite.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(FInWrite.Get(), F_SETFL, flags | O_NONBLOCK) != 0)
         throw ECreatePipeError(QStringLiteral("Error creating Pipe: %1").arg(systemText(errno)));
 }
 
@@ -265,8 +258,8 @@ void TDosThread::StartChild() {
     request.extraEnvironment = FEnvironment;
     request.baseEnvironment = FBaseEnvironment;
     request.priorityClass = FPriority;
-    request.stdinFd = FInRead.fd;
-    request.stdoutFd = FOutWrite.fd;
+    request.stdinFd = FInRead.Get();
+    request.stdoutFd = FOutWrite.Get();
     int error = 0;
     if (!FChild.Start(request, error))
         throw ECreateProcessError(QStringLiteral("Error creating Process: %1 - (%2)")
@@ -553,7 +546,7 @@ void TDosThread::WriteToChild(const QByteArray& ABytes) {
         }
     });
     while (written < ABytes.size()) {
-        const ssize_t r = ::write(FInWrite.fd, ABytes.constData() + written,
+        const ssize_t r = ::write(FInWrite.Get(), ABytes.constData() + written,
                                   static_cast<size_t>(ABytes.size() - written));
         if (r > 0) {
             written += r;
@@ -572,7 +565,7 @@ void TDosThread::WriteToChild(const QByteArray& ABytes) {
         waited = true;
         DrainOutput();
         std::array<pollfd, 5> fds{{
-            {FInWrite.fd, POLLOUT, 0},
+            {FInWrite.Get(), POLLOUT, 0},
             {FTerminateEvent.Handle(), POLLIN, 0},
             {FHeldBack ? -1 : FReader->Event().Handle(), POLLIN, 0},
             {FHeldBack ? FEased.Handle() : -1, POLLIN, 0},
@@ -636,19 +629,20 @@ void TDosThread::DoTerminateProcess() {
 
 // Worker thread.
 void TDosThread::CleanUp() {
-    if (FChildStarted) {
-        if (FCanTerminate)
-            FChild.WaitFor(1000);
-        FExitCode = FChild.ExitCode();
-        FChild.Release();
-    }
+    // The reader first: a child that goes on unattached takes the end of its output pipe along.
     if (FReader) {
         FReader->Terminate();
         FReader->WaitFor();
         FReader.reset();
     }
-    FOutRead.Close();
-    FInWrite.Close();
-    FOutWrite.Close();
-    FInRead.Close();
+    if (FChildStarted) {
+        if (FCanTerminate)
+            FChild.WaitFor(1000);
+        FExitCode = FChild.ExitCode();
+        FChild.Release(std::move(FOutRead), std::move(FInWrite));
+    }
+    FOutRead.Reset();
+    FInWrite.Reset();
+    FOutWrite.Reset();
+    FInRead.Reset();
 }

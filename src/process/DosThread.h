@@ -149,12 +149,7 @@ private:
     std::exception_ptr FFatal;
 
     // Pipe ends: ours and the child's.
-    struct TFd {
-        int fd = -1;
-        ~TFd() { Close(); }
-        void Close();
-    };
-    TFd FOutRead, FOutWrite, FInRead, FInWrite;
+    dosprocess::TUniqueFd FOutRead, FOutWrite, FInRead, FInWrite;
     dosprocess::TChildProcess FChild;
     bool FChildStarted = false;
     std::unique_ptr<TReadPipe> FReader;

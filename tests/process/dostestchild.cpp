@@ -10,6 +10,8 @@
 //   pwd               print the working folder, LF
 //   nice              print the nice value, LF
 //   closein           close standard input
+//   waitfile:PATH     wait until the file PATH exists
+//   touch:PATH        create the file PATH
 //   env:NAME          print the variable's value, LF
 //   envhex:NAME       print the hex of the variable's value, LF
 //   args              print each following argument as "arg:" and its hex, LF; ends the steps
@@ -192,6 +194,12 @@ int main(int argc, char** argv) {
             writeAll(block);
         } else if (arg == "nice") {
             writeAll(std::to_string(::getpriority(PRIO_PROCESS, 0)) + "\n");
+        } else if (step(arg, "waitfile:", rest)) {
+            while (::access(rest.c_str(), F_OK) != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else if (step(arg, "touch:", rest)) {
+            if (FILE* const f = std::fopen(rest.c_str(), "w"))
+                std::fclose(f);
         } else if (arg == "closein") {
             ::close(0);
         } else if (arg == "pwd") {

@@ -330,6 +330,34 @@ private slots:
         ::kill(pid, SIGKILL);
     }
 
+    void keptChildGoesOnUnattached() {
+        // Once the run is over, the kept child writes more than a pipe holds, then says so
+        // through a file.
+        const QTemporaryDir dir;
+        const QString go = dir.filePath(QStringLiteral("go"));
+        const QString wrote = dir.filePath(QStringLiteral("wrote"));
+        TDosCommand command;
+        Recorder rec;
+        rec.attach(command);
+        command.setOnTerminateProcess(
+            [](TDosCommand*, bool& ACanTerminate) { ACanTerminate = false; });
+        rec.onLine = [&](const QString&, TOutputType) { command.Stop(); };
+        command.setCommandLine(childCommand(
+            {"out:up\\n", "waitfile:" + go, "fill:300000:x:\\n", "touch:" + wrote, "sleep:60000"}));
+        command.Execute();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
+        const pid_t pid = static_cast<pid_t>(command.ProcessInformation().dwProcessId);
+        const QString proc = QStringLiteral("/proc/%1/stat").arg(pid);
+        QVERIFY(testenv::writeFile(go, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(wrote), RunTimeout);
+        // Still running after its writes: not ended by them, and no zombie either.
+        const QByteArray stat = testenv::readFile(proc);
+        QVERIFY2(!stat.isEmpty() && !stat.contains(") Z "), stat.constData());
+        QCOMPARE(::kill(pid, SIGKILL), 0);
+        // Reaped as it ends, not left a zombie until some later run.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(proc), RunTimeout);
+    }
+
     void timeLimit_data() {
         QTest::addColumn<int>("afterBeginning");
         QTest::addColumn<int>("afterLastOutput");
