@@ -359,12 +359,21 @@ void TDosThread::DrainAfterExit() {
     constexpr int IdleBudgetMs = 1000;
     QElapsedTimer idle;
     qint64 idleSpentMs = 0;
+    // What the child left in the pipe is its own output: the limits hold only once it has been
+    // read, and then what has been read is still delivered, held back or not. (Counted before
+    // the bytes read, so a chunk read meanwhile counts twice rather than not at all.)
+    const qint64 waiting = FReader->BytesWaiting();
+    const qint64 childsOwn = FReader->BytesRead() + waiting;
+    FReader->ReadAtLeast(childsOwn);
     while (!FTerminated.load()) {
         DrainOutput();
         if (!FHeldBack && FReader->AtEnd() && FReader->ReadString().Length() == 0)
             return;
-        if (TimeLimitExceeded())
+        if (FReader->BytesRead() >= childsOwn && TimeLimitExceeded()) {
+            while (FReader->ReadString().Length() > 0 && !FTerminated.load())
+                ProcessOutput();
             return;
+        }
         std::array<pollfd, 4> fds{{
             {FHeldBack ? -1 : FReader->Event().Handle(), POLLIN, 0},
             {FTerminateEvent.Handle(), POLLIN, 0},

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 TReadPipe::TReadPipe(int AReadStdout, TDecode ADecode, TFinish AFinish)
@@ -49,10 +50,24 @@ void TReadPipe::Execute() {
     }
 }
 
+void TReadPipe::ReadAtLeast(qint64 ABytes) {
+    FReadAtLeast.store(ABytes);
+    FSpace.SetEvent();
+}
+
+bool TReadPipe::Full() const {
+    return FSyncString.Length() >= MaxBuffered && FBytesRead.load() >= FReadAtLeast.load();
+}
+
+qint64 TReadPipe::BytesWaiting() const {
+    int waiting = 0;
+    return ::ioctl(Fread_stdout, FIONREAD, &waiting) == 0 ? waiting : 0;
+}
+
 // Reader thread. Returns false when the thread is to end.
 bool TReadPipe::WaitForInput(bool AStreamOpen) {
     for (;;) {
-        const bool full = FSyncString.Length() >= MaxBuffered;
+        const bool full = Full();
         std::array<pollfd, 2> fds{
             {{FWake.Handle(), POLLIN, 0}, {full ? FSpace.Handle() : Fread_stdout, POLLIN, 0}}};
         const nfds_t count = AStreamOpen || full ? 2 : 1;
@@ -74,7 +89,7 @@ void TReadPipe::ReadLoop() {
     // While output flows, read first and wait only when the pipe is empty.
     bool readFirst = false;
     for (;;) {
-        if (!readFirst || FSyncString.Length() >= MaxBuffered) {
+        if (!readFirst || Full()) {
             if (!WaitForInput(true))
                 return;
         }
@@ -97,8 +112,10 @@ void TReadPipe::ReadLoop() {
         }
         // Text added to a buffer the worker has not emptied yet is taken together with the text
         // before it, whose signal is still pending or being handled: one signal is enough.
-        if (FSyncString.Add(
-                FOnCharDecoding(QByteArray(buffer.data(), static_cast<qsizetype>(got)))))
+        const bool wasEmpty = FSyncString.Add(
+            FOnCharDecoding(QByteArray(buffer.data(), static_cast<qsizetype>(got))));
+        FBytesRead.fetch_add(got);
+        if (wasEmpty)
             FEvent.SetEvent();
     }
 }

@@ -41,12 +41,20 @@ public:
     TSyncString& ReadString() { return FSyncString; }
     // Every writer of the pipe has closed it and everything read has been appended.
     bool AtEnd() const { return FAtEnd.load(); }
+    // Bytes read and appended so far.
+    qint64 BytesRead() const { return FBytesRead.load(); }
+    // Bytes in the pipe that have not been read yet.
+    qint64 BytesWaiting() const;
+    // Lets the text grow past MaxBuffered until ABytes have been read in all (what an ended
+    // child left in the pipe is read even while the worker is held back).
+    void ReadAtLeast(qint64 ABytes);
 
 private:
     // Reader thread.
     void Execute();
     void ReadLoop();
     bool WaitForInput(bool AStreamOpen);
+    bool Full() const;
 
     int Fread_stdout;
     TDecode FOnCharDecoding;
@@ -57,5 +65,7 @@ private:
     TSyncString FSyncString;
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FAtEnd{false};
+    std::atomic<qint64> FBytesRead{0};
+    std::atomic<qint64> FReadAtLeast{0};
     std::thread FThread;
 };

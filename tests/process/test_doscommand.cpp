@@ -806,6 +806,28 @@ private slots:
         QCOMPARE(command.EndStatus(), esProcess);
     }
 
+    void limitAfterTheEndKeepsTheChildsOutput() {
+        // The child prints what the pipe and the reader hold together, then ends; the interface
+        // is busy with the first line for longer than the limit.
+        TDosCommand command;
+        Recorder rec;
+        rec.attach(command);
+        rec.onLine = [&](const QString&, TOutputType AType) {
+            if (AType != otEntireLine || command.Lines().size() != 1)
+                return;
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < 2500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        };
+        command.setMaxTimeAfterBeginning(1);
+        command.setCommandLine(childCommand({"flood:600:100"}));
+        command.Execute();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
+        QCOMPARE(command.EndStatus(), esProcess);
+        QCOMPARE(command.Lines().size(), 600);
+    }
+
     void destroyedByItsOwnLineHandler() {
         // Three lines arrive in one delivery; the first one's handler destroys the component.
         auto* command = new TDosCommand;
