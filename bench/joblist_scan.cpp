@@ -90,7 +90,7 @@ public:
         return platform::IDNO;
     }
     void showException(const QString& m) override { report(m); }
-    QStringList openFiles(const QString&, const QString&) override { return {}; }
+    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
     QStringList pickFolders(const QString&, const QString&, bool) override { return {}; }
     void pushBusyCursor() override {
         pushes.push_back(nowMs());

@@ -37,6 +37,8 @@ namespace {
 
 QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    // Its text may come from a language file: never markup.
+    label->setTextFormat(Qt::PlainText);
     label->setBuddy(buddy);
     QFont bold = label->font();
     bold.setBold(true);

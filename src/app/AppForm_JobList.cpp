@@ -77,7 +77,8 @@ bool TAppForm::JobRowsLocked() const {
 // ---- Adding ------------------------------------------------------------------------------
 
 void TAppForm::AddFiles1Click() {
-    const QStringList files = platform::dialogs().openFiles(QString(), kAudioFilter);
+    const QStringList files = platform::dialogs().openFiles(QString(), kAudioFilter,
+                                                              QStringLiteral("mp3"));
     if (files.isEmpty())
         return;
     const platform::BusyCursor busy;

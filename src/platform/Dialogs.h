@@ -36,7 +36,9 @@ public:
     virtual void showException(const QString& message) = 0;
 
     // Several existing files; an empty list when cancelled.
-    virtual QStringList openFiles(const QString& title, const QString& filter) = 0;
+    // defaultExtension (without the dot) is added to a typed name that has none.
+    virtual QStringList openFiles(const QString& title, const QString& filter,
+                                  const QString& defaultExtension) = 0;
 
     // One or several folders; an empty list when cancelled.
     virtual QStringList pickFolders(const QString& title, const QString& okCaption,

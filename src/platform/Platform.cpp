@@ -18,7 +18,7 @@ public:
         return IDNO;
     }
     void showException(const QString& message) override { qWarning().noquote() << message; }
-    QStringList openFiles(const QString&, const QString&) override { return {}; }
+    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
     QStringList pickFolders(const QString&, const QString&, bool) override { return {}; }
     void pushBusyCursor() override {}
     void popBusyCursor() override {}

@@ -109,9 +109,21 @@ void QtDialogs::showException(const QString& message) {
     makeExceptionBox(message, QApplication::activeWindow())->exec();
 }
 
-QStringList QtDialogs::openFiles(const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), title, QString(),
-                                         qtFileFilter(filter));
+std::unique_ptr<QFileDialog> makeOpenFilesDialog(const QString& title, const QString& filter,
+                                                 const QString& defaultExtension, QWidget* parent) {
+    auto dialog = std::make_unique<QFileDialog>(parent, title);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilters(qtFileFilter(filter).split(QStringLiteral(";;")));
+    dialog->setDefaultSuffix(defaultExtension);
+    return dialog;
+}
+
+QStringList QtDialogs::openFiles(const QString& title, const QString& filter,
+                                 const QString& defaultExtension) {
+    const auto dialog =
+        makeOpenFilesDialog(title, filter, defaultExtension, QApplication::activeWindow());
+    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
 }
 
 QStringList QtDialogs::pickFolders(const QString& title, const QString& okCaption, bool multiple) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QFileDialog;
 class QMessageBox;
 class QWidget;
 
@@ -21,6 +22,10 @@ std::unique_ptr<QMessageBox> makeConfirmation(const QString& message, DialogKind
                                               const QStringList& buttonCaptions,
                                               const QString& title, QWidget* parent);
 std::unique_ptr<QMessageBox> makeExceptionBox(const QString& message, QWidget* parent);
+// The dialog openFiles shows: several existing files, the filter's entries, the default
+// extension.
+std::unique_ptr<QFileDialog> makeOpenFilesDialog(const QString& title, const QString& filter,
+                                                 const QString& defaultExtension, QWidget* parent);
 
 class QtDialogs final : public IDialogs {
 public:
@@ -28,7 +33,8 @@ public:
     int captionedMessageDialog(const QString& message, DialogKind kind,
                                const QStringList& buttonCaptions, const QString& title) override;
     void showException(const QString& message) override;
-    QStringList openFiles(const QString& title, const QString& filter) override;
+    QStringList openFiles(const QString& title, const QString& filter,
+                          const QString& defaultExtension) override;
     QStringList pickFolders(const QString& title, const QString& okCaption, bool multiple) override;
     void setPickerStartFolder(const QString& folder) override;
     void pushBusyCursor() override;

@@ -161,6 +161,7 @@ private Q_SLOTS:
         QCOMPARE(captions(form), QStringList({dir.path() + "/b.txt", dir.path() + "/a.mp3"}));
         QCOMPARE(fx.scripted.dialogs.pickerFilters,
                  QStringList{"Audio Files|*.mp3;*.wav;*.ogg;*.flac|All Files|*.*"});
+        QCOMPARE(fx.scripted.dialogs.pickerExtensions, QStringList{"mp3"});
         QCOMPARE(fx.scripted.dialogs.busyDepth, 0);
         // The tool button reaches the same command; a cancelled dialog adds nothing.
         form.ToolButton3->trigger();

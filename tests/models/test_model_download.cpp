@@ -49,8 +49,8 @@ public:
         return FInner.captionedMessageDialog(m, k, c, t);
     }
     void showException(const QString& message) override { FInner.showException(message); }
-    QStringList openFiles(const QString& t, const QString& f) override {
-        return FInner.openFiles(t, f);
+    QStringList openFiles(const QString& t, const QString& f, const QString& e) override {
+        return FInner.openFiles(t, f, e);
     }
     QStringList pickFolders(const QString& t, const QString& o, bool m) override {
         return FInner.pickFolders(t, o, m);

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -95,6 +96,16 @@ private Q_SLOTS:
         }
         QCOMPARE(boxes[1]->button(QMessageBox::Yes)->text(), captions[0]);
         QCOMPARE(boxes[1]->button(QMessageBox::No)->text(), captions[1]);
+    }
+
+    void openFilesDialogTakesTheDefaultExtension() {
+        const auto dialog = platform::makeOpenFilesDialog(
+            QStringLiteral("Pick"), QStringLiteral("Audio Files|*.mp3;*.wav|All Files|*.*"),
+            QStringLiteral("mp3"), nullptr);
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("mp3"));
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+        QCOMPARE(dialog->nameFilters(),
+                 (QStringList{"Audio Files (*.mp3 *.wav)", "All Files (*)"}));
     }
 
     void shownBoxesShowTextAsPlainText_data() {

@@ -47,7 +47,7 @@ public:
         return platform::IDNO;
     }
     void showException(const QString&) override {}
-    QStringList openFiles(const QString&, const QString&) override { return {}; }
+    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
     QStringList pickFolders(const QString&, const QString&, bool) override { return {}; }
     void pushBusyCursor() override {}
     void popBusyCursor() override {}

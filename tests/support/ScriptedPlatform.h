@@ -43,8 +43,11 @@ public:
     QStringList pickerOkCaptions;   // pickFolders
     QList<bool> pickerMultiple;     // pickFolders
     QStringList pickerStartFolders; // setPickerStartFolder
-    QStringList openFiles(const QString& title, const QString& filter) override {
+    QStringList pickerExtensions;   // openFiles
+    QStringList openFiles(const QString& title, const QString& filter,
+                          const QString& defaultExtension) override {
         pickerFilters.append(filter);
+        pickerExtensions.append(defaultExtension);
         return pick(title);
     }
     QStringList pickFolders(const QString& title, const QString& okCaption,
