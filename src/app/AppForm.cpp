@@ -56,6 +56,7 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
     CreateControls();
     CreateMenus();
     CreatePopupMenus();
+    CreateEngine();
     FormCreate();
 }
 

@@ -33,7 +33,9 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class TConversionEngine;
 class TIniStore;
+struct TJobSettings;
 class TJobListModel;
 class TNewVer;
 struct TUpdateResults;
@@ -50,7 +52,7 @@ public:
     const QString& VersionText() const { return FVersionText; }
     const QString& AppName() const { return FAppName; }
     const QString& DataFolder() const { return FDataFolder; }
-    const QString& WorkFolder() const { return FWorkFolder; }
+    const QString& WorkFolder() const;
     TIniStore& Settings() { return *FSettings; }
 
     // Status bar's first panel.
@@ -81,9 +83,10 @@ public:
     void DownloadModelFile(const QString& modelPath);
 
     // --- Conversion (AppForm_Conversion.cpp, AppForm_Models.cpp)
-    // Rule for changing the job list during a run: the running job's row is tracked by its
-    // identity (TJobListModel::rowId/rowOf), never by a stored position. Removing other rows or
-    // adding rows is allowed at any time; removing the running row (or clearing the list) ends
+    // The run is the conversion engine's (ConversionEngine.h); these are the window's names for
+    // its steps. Rule for changing the job list during a run: the running job's row is tracked by
+    // its identity (TJobListModel::rowId/rowOf), never by a stored position. Removing other rows
+    // or adding rows is allowed at any time; removing the running row (or clearing the list) ends
     // the run cleanly: the recognizer is stopped, nothing is written into any row, the job's
     // temporary files are removed and the button returns to "Convert".
     QString AiModelFilenameBul() const;
@@ -94,11 +97,14 @@ public:
     void GorevTamamlandi();
     bool IsRunning() const;
     int CurrentIndex() const;
-    double AudioDuration() const { return FAudioDuration; }
-    const QStringList& ConsoleLines() const { return FConsoleLines; }
-    const QString& TempOutputFile() const { return FTempOutputFile; }
-    const QString& FinalOutputFile() const { return FFinalOutputFile; }
-    const QString& ModelFile() const { return FModelFile; }
+    double AudioDuration() const;
+    const QStringList& ConsoleLines() const;
+    const QString& TempOutputFile() const;
+    const QString& FinalOutputFile() const;
+    const QString& ModelFile() const;
+    TConversionEngine& Engine() { return *FEngine; }
+    // The job settings as the controls show them now.
+    TJobSettings CurrentJobSettings() const;
     QString WhisperFolder() const;
     // The failure report's machine facts.
     QString BosRamMiktari() const;
@@ -236,7 +242,6 @@ private:
     QString FVersionText;
     QString FAppName;
     QString FDataFolder;
-    QString FWorkFolder;
     std::unique_ptr<TIniStore> FSettings;
     bool FSettingsWriteReported = false;
     bool FSettingsClosed = false;
@@ -245,37 +250,14 @@ private:
     TJobListModel* FJobs = nullptr;
     QString FLastFolder;
     QStringList FFoundFiles;
-    QStringList FConsoleLines;
 
-    // --- Conversion run state (AppForm_Conversion.cpp)
-    class TDosCommand* DosCommand1 = nullptr;
-    bool FStopRequested = false;
+    // --- Conversion (AppForm_Conversion.cpp)
+    TConversionEngine* FEngine = nullptr; // child of the window
     bool FBusyCursorShown = false;
-    quint64 FCurrentRowId = 0;
-    std::uint32_t FStartTick = 0;
-    double FAudioDuration = 0.0;
-    QString FTempOutputFile;
-    QString FFinalOutputFile;
-    QString FFinalOutputBase; // the name before any " (n)", for a late collision
-    QString FModelFile;
-    QString FCopiedInputFile;
-    void EnsureDosCommand();
-    void JobRowsRemoved();
-    QString FinishJobOutput(bool* ok);
-    // Keeps an output that could not be written (bytes, or else the file rawFile) in the data
-    // folder's "Unsaved" folder; the text that tells the report where it went.
-    QString KeepUnsaved(const QByteArray& bytes, const QString& rawFile) const;
-    // Whether the job's destination folder takes a new file; the reason goes to the report.
-    bool DestinationTakesFiles();
-    void ShowFailureReport(int row);
+    void CreateEngine();
+    void ShowFailureReport(const QString& report);
     void SetMarquee(bool on);
     bool CheckOutputFolder();
-    // "auto" or the recognizer's code for the chosen language.
-    QString JobLanguageCode() const;
-    // Once per language chosen: a language the recognizer does not know is detected instead.
-    void TellWhenLanguageIsDetected();
-    QString FLanguageDetectedToldFor;
-    bool EnsureWorkFolder();
     // --- Update check (AppForm_Update.cpp)
 public:
     // The results of this run's check; null before the timer's first tick.

@@ -2,6 +2,8 @@
 
 #include "app/AppForm.h"
 
+#include "app/ConversionEngine.h"
+
 #include "app/Folders.h"
 #include "app/IniStore.h"
 #include "app/SettingsKeys.h"
@@ -53,8 +55,9 @@ void TAppForm::FormCreate() {
     FDataFolder = ChooseDataFolder(platform::programFolder(), platform::appDataFolder(),
                                    FCompanyName, FProductName);
     OpenSettingsStore();
-    FConsoleLines.clear();
-    FWorkFolder = PrepareWorkFolder(platform::privateTempFolder());
+    FEngine->setDataFolder(FDataFolder);
+    FEngine->setWhisperFolder(WhisperFolder());
+    FEngine->setWorkFolder(PrepareWorkFolder(platform::privateTempFolder()));
     RestoreSettings();
     FFoundFiles.clear();
     TimerChecker->start();
@@ -221,7 +224,7 @@ void TAppForm::closeEvent(QCloseEvent* event) {
 void TAppForm::FormDestroy() {
     // A check still talking to the site must not outlive the program's statics.
     TChecker::StopRunning(CheckerStopWaitMs);
-    RemoveWorkFolder(FWorkFolder);
+    RemoveWorkFolder(FEngine->workFolder());
 }
 
 // Stores nothing on purpose: every start chooses the interface language again from the user's

@@ -1,0 +1,132 @@
+#pragma once
+// The conversion run without a window: it walks the job list one file after another, runs the
+// recognizer on each through the process runner, turns its output into the final file and
+// reports what happens through signals. The main window and the command-line converter are two
+// faces of it: each answers JobSettings() from its own controls or options and shows the reports.
+//
+// Everything here runs on the thread that owns the engine (the interface thread in the window);
+// the recognizer's lines and its end arrive from the runner as calls queued to that thread.
+
+#include "app/OutputFiles.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class TDosCommand;
+class TJobListModel;
+
+// What a job is converted with, asked for at the start of every job.
+struct TJobSettings {
+    int OutputType = 0;     // 0..3: LRC, SRT, VTT, TXT
+    int LineLength = 40;    // 0 or less: no limit
+    bool AutoDetect = true; // else LanguageItem
+    QString LanguageItem;   // an item of the spoken-language list, "English [en]"
+    int ModelIndex = 0;     // into the model catalogue
+    bool UseSourceFolder = false;
+    QString Destination; // the output folder when not UseSourceFolder
+    TOutputEncoding Encoding = TOutputEncoding::Utf8Bom;
+    bool ShowErrorDetails = true;
+};
+
+class TConversionEngine : public QObject {
+    Q_OBJECT
+public:
+    // jobs outlives the engine; its rows are followed by identity while a run goes on.
+    explicit TConversionEngine(TJobListModel& jobs, QObject* parent = nullptr);
+    ~TConversionEngine() override;
+
+    // Where the recognizer and the base model live ("whisper" folder, ending with "/"), where the
+    // larger models are downloaded to, and the private work folder (all ending with "/").
+    void setWhisperFolder(const QString& folder) { FWhisperFolder = folder; }
+    const QString& whisperFolder() const { return FWhisperFolder; }
+    void setDataFolder(const QString& folder) { FDataFolder = folder; }
+    const QString& dataFolder() const { return FDataFolder; }
+    void setWorkFolder(const QString& folder) { FWorkFolder = folder; }
+    const QString& workFolder() const { return FWorkFolder; }
+
+    // Asked at the start of every job; the default answers the defaults.
+    std::function<TJobSettings()> JobSettings;
+
+    // Starts the run at the first row; false when the list is empty or a run is on.
+    bool Start();
+    // Stops the recognizer; the job ends as "Stopped" and the run ends.
+    void Stop();
+    bool IsRunning() const { return FRunning; }
+    bool StopRequested() const { return FStopRequested; }
+
+    // The steps of a run, in order; public so that a face can name them.
+    void ProcessJob(int index);                                  // shows status, output base
+    void ConvertFile(const QString& input, const QString& base); // runs the recognizer
+    void HandleLine(const QString& line);                        // one console line
+    void JobTerminated();                                        // the recognizer has ended
+    void FinishRun();                                            // the run's end
+
+    // The current job and its state.
+    int CurrentIndex() const;
+    double AudioDuration() const { return FAudioDuration; }
+    const QStringList& ConsoleLines() const { return FConsoleLines; }
+    const QString& TempOutputFile() const { return FTempOutputFile; }
+    const QString& FinalOutputFile() const { return FFinalOutputFile; }
+    const QString& ModelFile() const { return FModelFile; }
+    const TJobSettings& Settings() const { return FSettings; }
+
+    // The model file of a catalogue index: the base model in the whisper folder, the others in
+    // the data folder.
+    QString ModelFileOf(int modelIndex) const;
+    // "auto", or the recognizer's code for the settings' language.
+    static QString LanguageCode(const TJobSettings& settings);
+
+Q_SIGNALS:
+    void statusText(const QString& text);
+    // The bar runs without a position (between jobs, before the first segment) or shows one.
+    void marquee(bool on);
+    void progress(int percent);
+    void jobResult(int row, const QString& result);
+    // A failed job with "Show Error Details" on: the report's whole text.
+    void failureReport(int row, const QString& report);
+    // The chosen model's file is missing: the job runs with the base model.
+    void modelFellBack();
+    // A language the recognizer does not know is detected instead (once per language).
+    void languageDetected(const QString& languageName);
+    // The recognizer could not be started at all (the runner's exception text); the job ends as
+    // "Error" and the run goes on.
+    void startFailed(const QString& message);
+    void runFinished(std::uint32_t elapsedMs);
+
+private:
+    void EnsureRunner();
+    bool EnsureWorkFolder();
+    bool DestinationTakesFiles();
+    QString FinishJobOutput(bool* ok);
+    QString KeepUnsaved(const QByteArray& bytes, const QString& rawFile) const;
+    QString PrepareInput(const QString& input);
+    void RemoveInputCopy();
+    void EndWithoutRecognizer();
+    void RowsRemoved();
+
+    TJobListModel& FJobs;
+    TDosCommand* FRunner = nullptr; // child of this engine
+    QString FWhisperFolder;
+    QString FDataFolder;
+    QString FWorkFolder;
+    QString FLanguageToldFor;
+
+    // The run state.
+    bool FRunning = false;
+    bool FStopRequested = false;
+    quint64 FCurrentRowId = 0;
+    std::uint32_t FStartTick = 0;
+    TJobSettings FSettings;
+    QStringList FConsoleLines;
+    double FAudioDuration = 0.0;
+    bool FMarquee = false;
+    QString FTempOutputFile;
+    QString FFinalOutputFile;
+    QString FFinalOutputBase; // the name before any " (n)", for a late collision
+    QString FModelFile;
+    QString FCopiedInputFile; // a copy or link the recognizer reads instead of the source
+};

@@ -1,0 +1,162 @@
+// The conversion run without a window: a job list, the engine and the recognizer double, on a
+// QCoreApplication.
+#include "TestEnvironment.h"
+#include "app/ConversionEngine.h"
+#include "app/JobListModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A "whisper" folder with the double and a base model file, an input and an output folder, the
+// job list and the engine converting into the output folder.
+struct EngineFixture {
+    QTemporaryDir root;
+    TJobListModel jobs;
+    TConversionEngine engine{jobs};
+    TJobSettings settings;
+
+    EngineFixture() {
+        QDir(root.path()).mkpath(QStringLiteral("whisper"));
+        QDir(root.path()).mkpath(QStringLiteral("in"));
+        QDir(root.path()).mkpath(QStringLiteral("out"));
+        QDir(root.path()).mkpath(QStringLiteral("data"));
+        const QString tool = whisperFolder() + QStringLiteral("whisper-cli");
+        if (!QFile::copy(QStringLiteral(FAKE_WHISPER_CLI), tool))
+            qFatal("cannot install the recognizer double");
+        QFile(tool).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        testenv::writeFile(whisperFolder() + QStringLiteral("ggml-base.bin"), "model");
+        engine.setWhisperFolder(whisperFolder());
+        engine.setDataFolder(root.filePath(QStringLiteral("data/")));
+        settings.Destination = root.filePath(QStringLiteral("out"));
+        engine.JobSettings = [this] { return settings; };
+    }
+    QString whisperFolder() const { return root.filePath(QStringLiteral("whisper/")); }
+    QString output(const QString& name) const {
+        return root.filePath(QStringLiteral("out/")) + name;
+    }
+    // An input whose first line makes the double behave as the keys say.
+    QString input(const QString& name, const QByteArray& keys = {}) const {
+        const QString path = root.filePath(QStringLiteral("in/")) + name;
+        testenv::writeFile(path, "#fake-whisper\n" + keys);
+        return path;
+    }
+    QStringList results() const {
+        QStringList r;
+        for (int i = 0; i < jobs.count(); ++i)
+            r << jobs.result(i);
+        return r;
+    }
+    bool runToEnd(int ms = 60000) {
+        QSignalSpy finished(&engine, &TConversionEngine::runFinished);
+        if (!engine.Start())
+            return false;
+        return !finished.isEmpty() || finished.wait(ms);
+    }
+};
+
+} // namespace
+
+class TestConversionEngine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void threeFilesEndOkErrorOk() {
+        EngineFixture fx;
+        fx.jobs.appendAll({fx.input(QStringLiteral("a.mp3")),
+                           fx.input(QStringLiteral("b.mp3"), "mode=fail\n"),
+                           fx.input(QStringLiteral("c.mp3"))});
+        QSignalSpy results(&fx.engine, &TConversionEngine::jobResult);
+        QSignalSpy reports(&fx.engine, &TConversionEngine::failureReport);
+        QSignalSpy status(&fx.engine, &TConversionEngine::statusText);
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.results(), (QStringList{"OK", "Error", "OK"}));
+        QCOMPARE(results.size(), 3);
+        QCOMPARE(results.at(1).at(0).toInt(), 1);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.front().at(0).toInt(), 1);
+        QVERIFY(reports.front().at(1).toString().contains(QStringLiteral("b.mp3")));
+        QCOMPARE(status.first().first().toString(),
+                 QStringLiteral("Processing 1 / 3 (%1)...").arg(fx.jobs.caption(0)));
+        QVERIFY(status.last().first().toString().startsWith(QStringLiteral("Finished (Elapsed")));
+        QVERIFY(QFile::exists(fx.output(QStringLiteral("a.lrc"))));
+        QVERIFY(!QFile::exists(fx.output(QStringLiteral("b.lrc"))));
+        QVERIFY(QFile::exists(fx.output(QStringLiteral("c.lrc"))));
+        QVERIFY(!fx.engine.IsRunning());
+    }
+
+    void stopInTheSecondJob() {
+        EngineFixture fx;
+        fx.jobs.appendAll({fx.input(QStringLiteral("a.mp3")),
+                           fx.input(QStringLiteral("b.mp3"), "mode=slow\n"),
+                           fx.input(QStringLiteral("c.mp3"))});
+        QSignalSpy finished(&fx.engine, &TConversionEngine::runFinished);
+        QVERIFY(fx.engine.Start());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            fx.engine.CurrentIndex() == 1 && !fx.engine.ConsoleLines().isEmpty(), 30000);
+        fx.engine.Stop();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(fx.results(), (QStringList{"OK", "Stopped", ""}));
+        QVERIFY(!QFile::exists(fx.output(QStringLiteral("b.lrc"))));
+        QVERIFY(!QFile::exists(fx.engine.TempOutputFile()));
+    }
+
+    void removingTheRunningRowEndsTheRun() {
+        EngineFixture fx;
+        fx.jobs.appendAll(
+            {fx.input(QStringLiteral("a.mp3"), "mode=slow\n"), fx.input(QStringLiteral("b.mp3"))});
+        QSignalSpy finished(&fx.engine, &TConversionEngine::runFinished);
+        QVERIFY(fx.engine.Start());
+        QTRY_VERIFY_WITH_TIMEOUT(!fx.engine.ConsoleLines().isEmpty(), 30000);
+        fx.jobs.removeRowsAt({0});
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(fx.results(), QStringList{""});
+        QVERIFY(QDir(fx.output({})).entryList(QDir::Files).isEmpty());
+    }
+
+    void outputsNeverReplaceFiles() {
+        EngineFixture fx;
+        testenv::writeFile(fx.output(QStringLiteral("song.srt")), "mine");
+        fx.settings.OutputType = 1;
+        fx.jobs.append(fx.input(QStringLiteral("song.mp3")));
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.results(), QStringList{"OK"});
+        QCOMPARE(fx.engine.FinalOutputFile(), fx.output(QStringLiteral("song (2).srt")));
+        QCOMPARE(testenv::readFile(fx.output(QStringLiteral("song.srt"))), QByteArray("mine"));
+        // A second run takes the next free name.
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.engine.FinalOutputFile(), fx.output(QStringLiteral("song (3).srt")));
+    }
+
+    void segmentsMoveTheProgress() {
+        EngineFixture fx;
+        fx.jobs.append(fx.input(QStringLiteral("a.mp3"),
+                                "duration=10.0\nsegment=0,2.5, one\nsegment=2.5,5, two\n"));
+        QSignalSpy progress(&fx.engine, &TConversionEngine::progress);
+        QSignalSpy marquee(&fx.engine, &TConversionEngine::marquee);
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(progress.size(), 2);
+        QCOMPARE(progress.at(0).at(0).toInt(), 25);
+        QCOMPARE(progress.at(1).at(0).toInt(), 50);
+        // Marquee at the start, a position from the first segment on.
+        QCOMPARE(marquee.first().first().toBool(), true);
+        QCOMPARE(fx.engine.AudioDuration(), 10.0);
+    }
+
+    void missingModelFallsBackToBase() {
+        EngineFixture fx;
+        fx.settings.ModelIndex = 2;
+        fx.jobs.append(fx.input(QStringLiteral("a.mp3")));
+        QSignalSpy fellBack(&fx.engine, &TConversionEngine::modelFellBack);
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fellBack.size(), 1);
+        QCOMPARE(fx.engine.ModelFile(), fx.whisperFolder() + QStringLiteral("ggml-base.bin"));
+        QCOMPARE(fx.results(), QStringList{"OK"});
+    }
+};
+
+VELTRINO_TEST_CORE_MAIN(TestConversionEngine)
+#include "test_conversion_engine.moc"
