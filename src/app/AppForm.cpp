@@ -4,6 +4,7 @@
 #include "app/IniStore.h"
 #include "app/JobListModel.h"
 #include "app/LanguageItems.h"
+#include "app/SettingsKeys.h"
 #include "app/StatusLabel.h"
 #include "models/ModelCatalogue.h"
 #include "services/WindowParts.h"
@@ -187,7 +188,7 @@ QWidget* TAppForm::CreateSettingsPanel() {
 
     SpinEdit1 = named(new QSpinBox(panel), "SpinEdit1");
     SpinEdit1->setRange(INT_MIN, INT_MAX);
-    SpinEdit1->setValue(40);
+    SpinEdit1->setValue(settings::DefaultLineLength);
     SpinEdit1->setAccessibleName(QStringLiteral("Maximum line length"));
     layout->addSpacing(6);
     layout->addWidget(buddyLabel(QStringLiteral("&Maximum Line Length:"), SpinEdit1, panel));

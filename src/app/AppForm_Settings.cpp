@@ -101,36 +101,37 @@ void TAppForm::WriteSetting(const QString& key, const QString& value) {
 }
 
 void TAppForm::RestoreSettings() {
-    const auto read = [this](const settings::Key& key, const QString& fallback) {
-        return FSettings->ReadString(settings::Section, key.name, fallback);
+    // Every default comes from the key table; the output folder's is computed at start.
+    const auto read = [this](const settings::Key& key) {
+        return FSettings->ReadString(settings::Section, key.name, key.defaultValue);
     };
-    Edit1->setText(read(settings::Destination, platform::desktopFolder()));
-    if (read(settings::UseSourceFolder, settings::Off) == settings::On) {
+    Edit1->setText(FSettings->ReadString(settings::Section, settings::Destination.name,
+                                         platform::desktopFolder()));
+    if (read(settings::UseSourceFolder) == settings::On) {
         CheckBoxSource->setChecked(true);
         CheckBoxSourceClick();
     }
-    SpinEdit1->setValue(settings::lineLengthFrom(
-        read(settings::MaximumLineLength, settings::MaximumLineLength.defaultValue)));
-    const QString outputType = read(settings::OutputType, settings::OutputType.defaultValue);
+    SpinEdit1->setValue(settings::lineLengthFrom(read(settings::MaximumLineLength)));
+    const QString outputType = read(settings::OutputType);
     const QList<QRadioButton*> radios{RadioButton1, RadioButton2, RadioButton3, RadioButton4};
     for (qsizetype i = 0; i < radios.size(); ++i)
         if (outputType == settings::OutputTypes[i])
             radios[i]->setChecked(true);
-    const QString encoding = read(settings::Encoding, settings::Encoding.defaultValue);
+    const QString encoding = read(settings::Encoding);
     const QList<QAction*> encodings{ANSI1, UTF81, UTF8BOM1};
     for (qsizetype i = 0; i < encodings.size(); ++i)
         if (encoding == settings::Encodings[i])
             encodings[i]->setChecked(true);
-    if (read(settings::ShowErrorDetails, settings::On) == settings::Off)
+    if (read(settings::ShowErrorDetails) == settings::Off)
         ShowErrorDetails1->setChecked(false);
-    if (read(settings::LanguageAutoDetect, settings::On) == settings::Off)
+    if (read(settings::LanguageAutoDetect) == settings::Off)
         CheckBoxAutoDetect->setChecked(false);
-    const int language = ComboBoxLang->findText(read(settings::Language, QString()),
-                                                Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int language =
+        ComboBoxLang->findText(read(settings::Language), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (language >= 0)
         ComboBoxLang->setCurrentIndex(language);
-    const int model = ComboBoxEx1->findText(read(settings::AIModel, QString()),
-                                            Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int model =
+        ComboBoxEx1->findText(read(settings::AIModel), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (model >= 0)
         ComboBoxEx1->setCurrentIndex(model);
     if (ComboBoxEx1->currentIndex() < 0 && ComboBoxEx1->count() > 0)

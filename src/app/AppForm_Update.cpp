@@ -1,6 +1,8 @@
 // The update check's timer and the "Update Notifications" switch.
 
 #include "app/AppForm.h"
+
+#include "app/SettingsKeys.h"
 #include "services/NewVersionWindow.h"
 #include "services/UpdateCheck.h"
 
@@ -35,6 +37,6 @@ void TAppForm::UpdateNotifications1Click() {
                              : TUpdateStore::PathFor(CompanyName(), AppName());
     const TUpdateStore store(path);
     store.Open();
-    store.Write(QStringLiteral("ShowUpdate"),
+    store.Write(updatestore::ShowUpdate,
                 UpdateNotifications1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }

@@ -8,6 +8,7 @@
 // the recognizer's lines and its end arrive from the runner as calls queued to that thread.
 
 #include "app/OutputFiles.h"
+#include "app/SettingsKeys.h"
 
 #include <QObject>
 #include <QString>

@@ -3,6 +3,7 @@
 // is missing or not recognised.
 
 #include <QString>
+#include <QStringList>
 
 namespace settings {
 
@@ -16,7 +17,9 @@ struct Key {
 
 inline const Key Destination{QStringLiteral("Destination"), QString()};
 inline const Key UseSourceFolder{QStringLiteral("UseSourceFolder"), QStringLiteral("OFF")};
-inline const Key MaximumLineLength{QStringLiteral("MaximumLineLength"), QStringLiteral("40")};
+inline constexpr int DefaultLineLength = 40;
+inline const Key MaximumLineLength{QStringLiteral("MaximumLineLength"),
+                                   QString::number(DefaultLineLength)};
 inline const Key OutputType{QStringLiteral("OutputType"), QStringLiteral("LRC")};
 inline const Key Encoding{QStringLiteral("Encoding"), QStringLiteral("UTF8BOM")};
 inline const Key ShowErrorDetails{QStringLiteral("ShowErrorDetails"), QStringLiteral("ON")};
@@ -38,7 +41,19 @@ inline const QStringList Encodings{QStringLiteral("ANSI"), QStringLiteral("UTF8"
 inline int lineLengthFrom(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    return ok ? value : 40;
+    return ok ? value : DefaultLineLength;
 }
 
 } // namespace settings
+
+// The keys of the update check's per-user store, with the values a missing key reads as.
+namespace updatestore {
+using Key = settings::Key;
+inline const Key ShowUpdate{QStringLiteral("ShowUpdate"), QStringLiteral("1")};
+inline const Key LastUpdateCheck{QStringLiteral("LastUpdateCheck"), QString()};
+inline const Key LastUpdateCheckCount{QStringLiteral("LastUpdateCheckCount"), QStringLiteral("0")};
+inline const Key InstalledVersion{QStringLiteral("InstalledVersion"), QString()};
+inline const Key HowMany{QStringLiteral("HowMany"), QStringLiteral("0")};
+inline const Key CurrentVersion{QStringLiteral("CurrentVersion"), QString()};
+inline const Key CurrentURL{QStringLiteral("CurrentURL"), QString()};
+} // namespace updatestore

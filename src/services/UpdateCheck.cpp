@@ -94,9 +94,19 @@ QString TUpdateStore::Read(const QString& name) const {
     return settings.value(name).toString();
 }
 
-int TUpdateStore::ReadInt(const QString& name, int fallback) const {
-    const QString text = Read(name);
-    return isInt32(text) ? text.toInt() : fallback;
+QString TUpdateStore::Read(const settings::Key& key) const {
+    QSettings settings(FPath, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("Settings"));
+    return settings.value(key.name, key.defaultValue).toString();
+}
+
+int TUpdateStore::ReadInt(const settings::Key& key) const {
+    const QString text = Read(key.name);
+    return isInt32(text) ? text.toInt() : key.defaultValue.toInt();
+}
+
+bool TUpdateStore::Write(const settings::Key& key, const QString& value) const {
+    return Write(key.name, value);
 }
 
 bool TUpdateStore::Write(const QString& name, const QString& value) const {
@@ -269,19 +279,19 @@ void TChecker::CheckNow() {
             Record(QStringLiteral("Error: Registry open problem!"));
 
         const QString today = TodayText();
-        const QString previousDate = store.Read(QStringLiteral("LastUpdateCheck"));
-        int dayCount = store.ReadInt(QStringLiteral("LastUpdateCheckCount"), 0);
-        const QString installed = store.Read(QStringLiteral("InstalledVersion"));
+        const QString previousDate = store.Read(updatestore::LastUpdateCheck);
+        int dayCount = store.ReadInt(updatestore::LastUpdateCheckCount);
+        const QString installed = store.Read(updatestore::InstalledVersion);
 
-        int howMany = qMax(0, store.ReadInt(QStringLiteral("HowMany"), 0));
+        int howMany = qMax(0, store.ReadInt(updatestore::HowMany));
         if (installed != FIdentity.VersionText)
             howMany = 0;
         ++howMany;
-        store.Write(QStringLiteral("HowMany"), QString::number(howMany));
-        store.Write(QStringLiteral("InstalledVersion"), FIdentity.VersionText);
+        store.Write(updatestore::HowMany, QString::number(howMany));
+        store.Write(updatestore::InstalledVersion, FIdentity.VersionText);
 
-        r.DownloadURL = UnscrambleUrl(store.Read(QStringLiteral("CurrentURL")));
-        r.SwitchValue = store.ReadInt(QStringLiteral("ShowUpdate"), 1);
+        r.DownloadURL = UnscrambleUrl(store.Read(updatestore::CurrentURL));
+        r.SwitchValue = store.ReadInt(updatestore::ShowUpdate);
 
         if (r.SwitchValue == 0)
             return;
@@ -289,8 +299,8 @@ void TChecker::CheckNow() {
             return;
 
         dayCount = previousDate == today ? dayCount + 1 : 1;
-        store.Write(QStringLiteral("LastUpdateCheck"), today);
-        store.Write(QStringLiteral("LastUpdateCheckCount"), QString::number(dayCount));
+        store.Write(updatestore::LastUpdateCheck, today);
+        store.Write(updatestore::LastUpdateCheckCount, QString::number(dayCount));
 
         try {
             QStringList form{QStringLiteral("cmd=check"),
@@ -337,9 +347,9 @@ void TChecker::CheckNow() {
             }
             if (!r.Failed) {
                 r.LatestVersion = ReplyElement(line(1), QStringLiteral("version"));
-                store.Write(QStringLiteral("CurrentVersion"), r.LatestVersion);
+                store.Write(updatestore::CurrentVersion, r.LatestVersion);
                 r.DownloadURL = ReplyElement(line(2), QStringLiteral("url"));
-                store.Write(QStringLiteral("CurrentURL"), ScrambleUrl(r.DownloadURL));
+                store.Write(updatestore::CurrentURL, ScrambleUrl(r.DownloadURL));
                 const QString important = ReplyElement(line(6), QStringLiteral("important"));
                 if (!important.trimmed().isEmpty())
                     ShowImportant(important);

@@ -2,6 +2,7 @@
 // The once-per-start update check: a worker asks the maker's site for the current version, with a
 // daily limit, and leaves its results for the main window, which polls for the end.
 
+#include "app/SettingsKeys.h"
 #include <QDate>
 #include <QString>
 #include <QThread>
@@ -44,9 +45,13 @@ public:
     // Creates the folder when missing; false when the store cannot be used.
     bool Open() const;
     QString Read(const QString& name) const;
-    // The number held by the value; fallback when missing or not a number.
-    int ReadInt(const QString& name, int fallback) const;
+    // The value, or the key's default when missing.
+    QString Read(const settings::Key& key) const;
+    // The number held by the value; the key's default when missing or not a number.
+    int ReadInt(const settings::Key& key) const;
     // False when the file could not be written.
+    bool Write(const settings::Key& key, const QString& value) const;
+    // Tests preset and read values by name.
     bool Write(const QString& name, const QString& value) const;
 
 private:
