@@ -60,7 +60,7 @@ bool benchKeys(const QString& path, const std::vector<int>& counts, int runs) {
             runs, [&] { found = 0; },
             [&] {
                 for (int i = 0; i < count; ++i)
-                    found += store.ValueExists(Section, keyName(i)) ? 1 : 0;
+                    found += store.ReadString(Section, keyName(i), {}).isEmpty() ? 0 : 1;
             });
         if (found != count)
             return false;

@@ -66,14 +66,6 @@ private:
 
 } // namespace
 
-// ---- Rule for the rows during a conversion run --------------------------------------------
-// The conversion run follows its row by identity, not by position, and ends itself cleanly when
-// that row is removed; so removing rows stays allowed during a run. A stricter rule (rows locked
-// while the recognizer runs) would answer true here.
-bool TAppForm::JobRowsLocked() const {
-    return false;
-}
-
 // ---- Adding ------------------------------------------------------------------------------
 
 void TAppForm::AddFiles1Click() {
@@ -174,10 +166,6 @@ void TAppForm::AddDroppedItems(const QStringList& paths) {
 // ---- Context menu of the list --------------------------------------------------------------
 
 void TAppForm::Delete1Click() {
-    if (JobRowsLocked()) {
-        platform::shell().beep();
-        return;
-    }
     const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
     QList<int> rows;
     rows.reserve(selected.size());
@@ -187,10 +175,6 @@ void TAppForm::Delete1Click() {
 }
 
 void TAppForm::DeleteAll1Click() {
-    if (JobRowsLocked()) {
-        platform::shell().beep();
-        return;
-    }
     FJobs->clear();
 }
 

@@ -147,10 +147,6 @@ QString TIniStore::ReadString(const QString& section, const QString& key,
     return e ? e->FValue : defaultValue;
 }
 
-bool TIniStore::ValueExists(const QString& section, const QString& key) const {
-    return find(section, key) != nullptr;
-}
-
 bool TIniStore::WriteString(const QString& section, const QString& key, const QString& value) {
     Section& target = sectionFor(section);
     QString folded = foldedName(key);

@@ -28,7 +28,6 @@ public:
 
     QString ReadString(const QString& section, const QString& key,
                        const QString& defaultValue) const;
-    bool ValueExists(const QString& section, const QString& key) const;
 
     // Sets the value and writes the whole store back at once; a value the file already holds is
     // not written again. Returns false when the file could not be written; the value stays in

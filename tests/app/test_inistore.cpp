@@ -248,8 +248,9 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("settings.ini"));
         writeAll(path, ("[" + stored + "]\n" + stored + "=1\n").toUtf8());
         const TIniStore store(path);
-        QCOMPARE(store.ValueExists(asked, stored), found);
-        QCOMPARE(store.ValueExists(stored, asked), found);
+        const QString missing = QStringLiteral("<missing>");
+        QCOMPARE(store.ReadString(asked, stored, missing) != missing, found);
+        QCOMPARE(store.ReadString(stored, asked, missing) != missing, found);
     }
 };
 
