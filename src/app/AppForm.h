@@ -8,6 +8,17 @@
 //   AppForm_Download.cpp   the model download
 //   AppForm_Update.cpp     the update check's timer and switch
 //   AppForm_Windows.cpp    about, feedback, online help and the language window
+//
+// The window's own operations keep their Turkish names:
+//   WhisperIleDonustur     "convert with Whisper": runs the recognizer on one file
+//   DosyayiWhisperIleIsle  "process the file with Whisper": status text and output name of a job
+//   GorevTamamlandi        "task finished": the end of a run
+//   AiModelFilenameBul     "find the AI model's file name"
+//   KlasorYukle            "load a folder": scans it and adds its audio files
+//   Ekle                   "add": adds one file to the job list
+//   BosRamMiktari          "free memory amount", for the failure report
+//   BosDiskMiktari         "free disk amount", for the failure report
+//   (the about window's HighDPIImageYukle: "load the high-resolution image")
 
 #include <QMainWindow>
 #include <QStringList>
