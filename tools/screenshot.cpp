@@ -7,9 +7,9 @@
 #include "app/AppForm.h"
 #include "app/Application.h"
 #include "app/JobListModel.h"
-#include "services/AboutBox.h"
-#include "services/FeedbackForm.h"
-#include "services/TranslateForm.h"
+#include "services/about/AboutBox.h"
+#include "services/feedback/FeedbackForm.h"
+#include "services/language/TranslateForm.h"
 
 #include "platform/Paths.h"
 

@@ -1,8 +1,8 @@
 #include "AppFormFixture.h"
 #include "app/Folders.h"
 #include "app/IniStore.h"
-#include "services/Lcid.h"
-#include "services/Translation.h"
+#include "services/translation/Lcid.h"
+#include "services/translation/Translation.h"
 
 #include <QAction>
 #include <QActionGroup>

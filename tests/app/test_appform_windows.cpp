@@ -1,10 +1,10 @@
 // The main window's entries for the about, feedback and language windows and for online help.
 #include "AppFormFixture.h"
-#include "services/AboutBox.h"
-#include "services/AboutRules.h"
-#include "services/FeedbackForm.h"
-#include "services/Site.h"
-#include "services/TranslateForm.h"
+#include "services/about/AboutBox.h"
+#include "services/about/AboutRules.h"
+#include "services/feedback/FeedbackForm.h"
+#include "services/check/Site.h"
+#include "services/language/TranslateForm.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "TestEnvironment.h"
 #include "platform/Paths.h"
 #include "platform/TickCount.h"
-#include "services/AboutBox.h"
-#include "services/Site.h"
+#include "services/about/AboutBox.h"
+#include "services/check/Site.h"
 
 #include <QAction>
 #include <QFile>

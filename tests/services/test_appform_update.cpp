@@ -2,9 +2,9 @@
 #include "FormServer.h"
 #include "platform/Curl.h"
 #include "platform/QtPlatform.h"
-#include "services/NewVersionWindow.h"
-#include "services/Site.h"
-#include "services/UpdateCheck.h"
+#include "services/newversion/NewVersionWindow.h"
+#include "services/check/Site.h"
+#include "services/check/UpdateCheck.h"
 
 #include <QAbstractButton>
 #include <QAction>

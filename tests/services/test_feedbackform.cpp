@@ -2,9 +2,9 @@
 #include "FormServer.h"
 #include "ScriptedPlatform.h"
 #include "TestEnvironment.h"
-#include "services/FeedbackForm.h"
-#include "services/Site.h"
-#include "services/Translation.h"
+#include "services/feedback/FeedbackForm.h"
+#include "services/check/Site.h"
+#include "services/translation/Translation.h"
 
 #include <QFile>
 #include <QFrame>

@@ -1,9 +1,9 @@
 #include "../app/AppFormFixture.h"
 #include "platform/Curl.h"
-#include "services/NewVersionWindow.h"
-#include "services/ServerRequests.h"
-#include "services/Site.h"
-#include "services/UpdateCheck.h"
+#include "services/newversion/NewVersionWindow.h"
+#include "services/check/ServerRequests.h"
+#include "services/check/Site.h"
+#include "services/check/UpdateCheck.h"
 
 #include <QAction>
 #include <QApplication>

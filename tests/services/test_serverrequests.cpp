@@ -1,8 +1,8 @@
 #include "FormServer.h"
 #include "TestEnvironment.h"
 #include "platform/Curl.h"
-#include "services/ServerRequests.h"
-#include "services/Site.h"
+#include "services/check/ServerRequests.h"
+#include "services/check/Site.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

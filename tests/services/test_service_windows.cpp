@@ -2,10 +2,10 @@
 // show is ever read as markup.
 #include "ScriptedPlatform.h"
 #include "TestEnvironment.h"
-#include "services/AboutBox.h"
-#include "services/FeedbackForm.h"
-#include "services/TranslateForm.h"
-#include "services/Translation.h"
+#include "services/about/AboutBox.h"
+#include "services/feedback/FeedbackForm.h"
+#include "services/language/TranslateForm.h"
+#include "services/translation/Translation.h"
 
 #include <QDialog>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 #include "platform/Paths.h"
-#include "services/Lcid.h"
-#include "services/Translation.h"
+#include "services/translation/Lcid.h"
+#include "services/translation/Translation.h"
 
 #include <QCoreApplication>
 #include <QDir>

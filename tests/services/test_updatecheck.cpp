@@ -2,9 +2,9 @@
 #include "ScriptedPlatform.h"
 #include "TestEnvironment.h"
 #include "platform/Curl.h"
-#include "services/ServerRequests.h"
-#include "services/Site.h"
-#include "services/UpdateCheck.h"
+#include "services/check/ServerRequests.h"
+#include "services/check/Site.h"
+#include "services/check/UpdateCheck.h"
 
 #include <QCryptographicHash>
 #include <QDir>

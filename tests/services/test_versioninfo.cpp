@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
-#include "services/VersionBlockWriter.h"
-#include "services/VersionInfo.h"
+#include "services/versioninfo/VersionBlockWriter.h"
+#include "services/versioninfo/VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QFile>

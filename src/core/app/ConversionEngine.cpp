@@ -1,0 +1,391 @@
+#include "app/ConversionEngine.h"
+
+#include "app/ConsoleParsing.h"
+#include "app/FailureReport.h"
+#include "app/Folders.h"
+#include "app/JobListModel.h"
+#include "app/LanguageItems.h"
+#include "app/PathBytes.h"
+#include "app/RecognizerCommand.h"
+#include "models/ModelCatalogue.h"
+#include "platform/Paths.h"
+#include "platform/TickCount.h"
+#include "process/DosCommand.h"
+#include "services/translation/Translation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
+    : QObject(parent), FJobs(jobs) {
+    JobSettings = [] { return TJobSettings{}; };
+    connect(&FJobs, &QAbstractItemModel::rowsRemoved, this, &TConversionEngine::RowsRemoved);
+    connect(&FJobs, &QAbstractItemModel::modelReset, this, &TConversionEngine::RowsRemoved);
+}
+
+TConversionEngine::~TConversionEngine() = default;
+
+void TConversionEngine::EnsureRunner() {
+    if (FRunner)
+        return;
+    FRunner = new TDosCommand(this);
+    FRunner->setObjectName(QStringLiteral("DosCommand1"));
+    FRunner->setInputToOutput(false);
+    FRunner->setMaxTimeAfterBeginning(0);
+    FRunner->setMaxTimeAfterLastOutput(0);
+    FRunner->setOnNewLine(
+        [this](TDosCommand*, const QString& ANewLine, TOutputType) { HandleLine(ANewLine); });
+    FRunner->setOnTerminated([this](TDosCommand*) { JobTerminated(); });
+}
+
+int TConversionEngine::CurrentIndex() const {
+    return FJobs.rowOf(FCurrentRowId);
+}
+
+QString TConversionEngine::ModelFileOf(int modelIndex) const {
+    const QList<TModelInfo>& models = ModelCatalogue();
+    if (modelIndex >= 1 && modelIndex < models.size())
+        return FDataFolder + models.at(modelIndex).LocalName;
+    return FWhisperFolder + models.at(0).LocalName;
+}
+
+QString TConversionEngine::LanguageCode(const TJobSettings& settings) {
+    if (settings.AutoDetect)
+        return QStringLiteral("auto");
+    // A language the recognizer does not know would make it write nothing: it is detected.
+    const QString code = RecognizerLanguageCode(settings.LanguageItem);
+    return code.isEmpty() ? QStringLiteral("auto") : code;
+}
+
+bool TConversionEngine::Start() {
+    if (FRunning || FJobs.count() == 0)
+        return false;
+    EnsureRunner();
+    FRunning = true;
+    FStopRequested = false;
+    FMarquee = true;
+    emit marquee(true);
+    FJobs.clearResults();
+    FStartTick = platform::GetTickCount();
+    FCurrentRowId = FJobs.rowId(0);
+    // The user may press STOP or empty the list while the cleared list is painted.
+    QCoreApplication::processEvents();
+    if (FStopRequested || FJobs.count() == 0) {
+        FinishRun();
+        return true;
+    }
+    ProcessJob(0);
+    return true;
+}
+
+void TConversionEngine::Stop() {
+    if (!FRunning)
+        return;
+    FStopRequested = true;
+    if (FRunner)
+        FRunner->Stop();
+}
+
+void TConversionEngine::ProcessJob(int index) {
+    FSettings = JobSettings();
+    // Shown, and named after, as the user sees it: undecodable bytes of a name are marked.
+    const QString caption = FJobs.caption(index);
+    const QString source = DisplayPathText(caption);
+    FCurrentRowId = FJobs.rowId(index);
+    const QString sourceFolder = FolderOf(source);
+    const int count = FJobs.count();
+    if (count == 1)
+        emit statusText(QStringLiteral("Processing ") + source + QStringLiteral("..."));
+    else
+        emit statusText(QStringLiteral("Processing %1 / %2 (%3)...")
+                            .arg(QString::number(index + 1), QString::number(count), source));
+    if (!FSettings.AutoDetect && RecognizerLanguageCode(FSettings.LanguageItem).isEmpty() &&
+        FLanguageToldFor != FSettings.LanguageItem) {
+        FLanguageToldFor = FSettings.LanguageItem;
+        const QString& item = FSettings.LanguageItem;
+        emit languageDetected(item.left(item.indexOf(QLatin1Char('['))).trimmed());
+    }
+    QString base;
+    if (FSettings.UseSourceFolder) {
+        if (!QFileInfo::exists(sourceFolder) && !HasUndecodableBytes(caption))
+            QDir().mkpath(sourceFolder);
+        base = OutputBase(sourceFolder, source);
+    } else {
+        base = OutputBase(FSettings.Destination, source);
+    }
+    ConvertFile(caption, base);
+}
+
+bool TConversionEngine::EnsureWorkFolder() {
+    // Made at start; made again when that failed or when the folder has gone since (another
+    // copy ending at the same moment may have taken the shared parent with it).
+    if (FWorkFolder.isEmpty() || !QFileInfo(FWorkFolder).isDir())
+        FWorkFolder = PrepareWorkFolder(platform::privateTempFolder());
+    return !FWorkFolder.isEmpty();
+}
+
+bool TConversionEngine::DestinationTakesFiles() {
+    QString error;
+    if (CanCreateFileBeside(FFinalOutputFile, &error))
+        return true;
+    FConsoleLines.append(QStringLiteral("The output file could not be written: ") +
+                         FolderOf(FFinalOutputFile) + QStringLiteral(": ") + error);
+    return false;
+}
+
+QString TConversionEngine::PrepareInput(const QString& input) {
+    FCopiedInputFile.clear();
+    if (input.startsWith(QStringLiteral("\\\\"))) {
+        // A network path separates its parts with backslashes; a slash may follow them.
+        const QString name = input.mid(
+            std::max(input.lastIndexOf(QLatin1Char('/')), input.lastIndexOf(QLatin1Char('\\'))) +
+            1);
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        QString copy =
+            FDataFolder + QStringLiteral("temp") + (dot < 0 ? QString() : name.mid(dot).toLower());
+        QFile::remove(copy);
+        copy = UniqueFileName(copy);
+        QFile::copy(input, copy);
+        FCopiedInputFile = copy;
+        return copy;
+    }
+    return ShortPath(input);
+}
+
+void TConversionEngine::EndWithoutRecognizer() {
+    // Nothing was started, so no termination will come. The job ends as one that produced nothing
+    // and the run goes on; queued, so a list of such jobs does not nest ever deeper.
+    FTempOutputFile.clear();
+    QMetaObject::invokeMethod(this, &TConversionEngine::JobTerminated, Qt::QueuedConnection);
+}
+
+void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfile) {
+    FConsoleLines.clear();
+    FModelFile = ModelFileOf(FSettings.ModelIndex);
+    if (!QFileInfo::exists(FModelFile)) {
+        // From code: neither the model setting nor the download question is touched.
+        FSettings.ModelIndex = 0;
+        FModelFile = ModelFileOf(0);
+        emit modelFellBack();
+        QCoreApplication::processEvents();
+    }
+
+    QString input = PrepareInput(Infile);
+    const TOutputKind output = OutputTypeAt(FSettings.OutputType);
+    const QString wanted = Outfile + output.Extension;
+    FFinalOutputBase = wanted;
+    FFinalOutputFile = UniqueFileName(wanted);
+    // A destination that cannot take the file is found now, before minutes of recognition.
+    if (!DestinationTakesFiles()) {
+        EndWithoutRecognizer();
+        return;
+    }
+    if (!EnsureWorkFolder()) {
+        // Without its private folder the recognizer's output would land in whatever folder is
+        // current.
+        FConsoleLines.append(QStringLiteral("No private work folder could be made for the "
+                                            "recognizer's output."));
+        EndWithoutRecognizer();
+        return;
+    }
+    if (HasUndecodableBytes(Infile)) {
+        // The recognizer takes its file name as UTF-8 text; a name that is not UTF-8 reaches it
+        // as a link in the work folder that names the file's own bytes.
+        const QString shown = DisplayPathText(Infile);
+        const qsizetype dot = shown.lastIndexOf(QLatin1Char('.'));
+        const QString link =
+            FWorkFolder + QStringLiteral("input") +
+            (dot < 0 || shown.indexOf(QLatin1Char('/'), dot) >= 0 ? QString()
+                                                                  : shown.mid(dot).toLower());
+        QFile::remove(link);
+        if (::symlink(EncodePathText(Infile).constData(), QFile::encodeName(link).constData()) ==
+            0) {
+            FCopiedInputFile = link;
+            input = link;
+        }
+    }
+    const QString temporary = FWorkFolder + QStringLiteral("temp") + output.Extension;
+    if (QFileInfo::exists(temporary))
+        QFile::remove(temporary);
+    FTempOutputFile = temporary;
+
+    const TRecognizerArguments args{FWhisperFolder + QStringLiteral("whisper-cli"),
+                                    ShortPath(FModelFile),
+                                    input,
+                                    LanguageCode(FSettings),
+                                    QString::number(FSettings.LineLength),
+                                    output.Flag,
+                                    FWorkFolder + QStringLiteral("temp")};
+    FAudioDuration = 0.0;
+    FRunner->setCommandLine(BuildRecognizerCommandLine(args));
+    try {
+        FRunner->Execute();
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const Exception*>(&e);
+        const QString message = own ? own->message() : QString::fromLocal8Bit(e.what());
+        FConsoleLines.append(message);
+        emit startFailed(message);
+        QMetaObject::invokeMethod(this, &TConversionEngine::JobTerminated, Qt::QueuedConnection);
+        return;
+    }
+    // STOP pressed while the model list was repainted: the fresh job is stopped at once.
+    if (FStopRequested)
+        FRunner->Stop();
+}
+
+void TConversionEngine::HandleLine(const QString& ANewLine) {
+    FConsoleLines.append(ANewLine);
+    const double duration = ParseDurationLine(ANewLine);
+    if (duration > 0)
+        FAudioDuration = duration;
+    const double end = ParseSegmentEnd(ANewLine);
+    if (!(end > 0))
+        return;
+    if (FMarquee) {
+        FMarquee = false;
+        emit marquee(false);
+    }
+    if (const std::optional<int> position = ProgressPosition(end, FAudioDuration))
+        emit progress(*position);
+}
+
+void TConversionEngine::RowsRemoved() {
+    // The running job's row is gone: its result has nowhere to go, so the run ends.
+    if (FRunning && FRunner && FJobs.rowOf(FCurrentRowId) < 0)
+        FRunner->Stop();
+}
+
+QString TConversionEngine::KeepUnsaved(const QByteArray& bytes, const QString& rawFile) const {
+    // Minutes of recognition are not thrown away because the destination failed: the output goes
+    // to a folder of our own, under the name it was meant to have, never over another file.
+    const QString folder = FDataFolder + QStringLiteral("Unsaved");
+    const QString wanted = folder + QLatin1Char('/') +
+                           FFinalOutputBase.mid(FFinalOutputBase.lastIndexOf(QLatin1Char('/')) + 1);
+    QString kept;
+    QString error;
+    if (QDir().mkpath(folder)) {
+        if (rawFile.isEmpty()) {
+            kept = WriteNewFile(UniqueFileName(wanted), wanted, bytes, &error);
+        } else {
+            QFile raw(rawFile);
+            if (raw.open(QIODevice::ReadOnly))
+                kept = WriteNewFile(UniqueFileName(wanted), wanted, raw.readAll(), &error);
+        }
+    }
+    if (kept.isEmpty())
+        return QStringLiteral(" (the transcription could not be kept either: %1)")
+            .arg(error.isEmpty() ? folder : error);
+    return QStringLiteral(". The transcription was kept in ") + kept;
+}
+
+QString TConversionEngine::FinishJobOutput(bool* ok) {
+    *ok = false;
+    QString problem;
+    if (QFileInfo::exists(FTempOutputFile)) {
+        if (FileSizeOf(FTempOutputFile) != 0) {
+            try {
+                QStringList lines = LoadOutputLines(FTempOutputFile);
+                CleanOutputLines(lines);
+                const QByteArray bytes = EncodeOutputLines(lines, FSettings.Encoding);
+                QString error;
+                const QString written =
+                    WriteNewFile(FFinalOutputFile, FFinalOutputBase, bytes, &error);
+                if (written.isEmpty()) {
+                    problem = QStringLiteral("The output file could not be written: ") + error +
+                              KeepUnsaved(bytes, {});
+                } else {
+                    FFinalOutputFile = written;
+                    *ok = true;
+                }
+            } catch (const ELoadLines& e) {
+                problem = QStringLiteral("The recognizer's output could not be read: ") +
+                          QString::fromLocal8Bit(e.what()) + KeepUnsaved({}, FTempOutputFile);
+            }
+        }
+        QFile::remove(FTempOutputFile);
+    }
+    RemoveInputCopy();
+    return problem;
+}
+
+void TConversionEngine::RemoveInputCopy() {
+    if (!FCopiedInputFile.isEmpty())
+        QFile::remove(FCopiedInputFile);
+    FCopiedInputFile.clear();
+}
+
+void TConversionEngine::JobTerminated() {
+    if (!FRunning)
+        return;
+    FMarquee = false;
+    emit marquee(false);
+    const int row = FJobs.rowOf(FCurrentRowId);
+    if (FStopRequested) {
+        if (row >= 0) {
+            FJobs.setResult(row, QStringLiteral("Stopped"));
+            emit jobResult(row, QStringLiteral("Stopped"));
+        }
+        // A stopped job leaves neither its output nor a copy of its input behind.
+        if (!FTempOutputFile.isEmpty())
+            QFile::remove(FTempOutputFile);
+        RemoveInputCopy();
+        FinishRun();
+        return;
+    }
+    if (row < 0) {
+        // Its row was removed: nothing is written anywhere, and the job leaves no file behind.
+        if (!FTempOutputFile.isEmpty())
+            QFile::remove(FTempOutputFile);
+        RemoveInputCopy();
+        FinishRun();
+        return;
+    }
+    bool ok = false;
+    const QString problem = FinishJobOutput(&ok);
+    if (!problem.isEmpty())
+        FConsoleLines.append(problem);
+    const QString result = ok ? QStringLiteral("OK") : QStringLiteral("Error");
+    FJobs.setResult(row, result);
+    emit jobResult(row, result);
+    if (!ok && FSettings.ShowErrorDetails) {
+        const TFailureFacts facts{DisplayPathText(FJobs.caption(row)),
+                                  FFinalOutputFile,
+                                  FModelFile,
+                                  FreeMemoryText(),
+                                  FreeDiskText(FolderOf(FFinalOutputFile)),
+                                  CpuName(),
+                                  FConsoleLines};
+        emit failureReport(row, BuildFailureReport(facts));
+    }
+    // The report's handler may have stopped the run or emptied the list.
+    const int next = FJobs.rowOf(FCurrentRowId) + 1;
+    if (!FRunning || FStopRequested || next <= 0 || next >= FJobs.count()) {
+        if (FRunning)
+            FinishRun();
+        return;
+    }
+    FMarquee = true;
+    emit marquee(true);
+    ProcessJob(next);
+}
+
+void TConversionEngine::FinishRun() {
+    FRunning = false;
+    FMarquee = false;
+    emit marquee(false);
+    // Unsigned 32-bit arithmetic: a wrap of the tick counter during the run still gives the span.
+    const std::uint32_t elapsed = platform::GetTickCount() - FStartTick;
+    // ASCII digits with the user's decimal separator, whatever digits the locale writes.
+    const QString seconds = QString::number(elapsed / 1000.0, 'f', 3)
+                                .replace(QLatin1Char('.'), QLocale().decimalPoint());
+    emit statusText(translate(QStringLiteral("Finished (Elapsed Time: %s sec)"))
+                        .replace(QStringLiteral("%s"), seconds));
+    emit runFinished(elapsed);
+}

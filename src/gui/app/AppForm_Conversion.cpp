@@ -1,0 +1,197 @@
+// The Convert/STOP button and how the window shows a run. The run itself is the conversion engine's
+// (ConversionEngine.h); the window answers its questions about the job settings from the controls
+// and turns its reports into the status bar, the progress bar, the report windows and the beep.
+// Everything here runs on the interface thread.
+
+#include "app/AppForm.h"
+
+#include "app/ConversionEngine.h"
+#include "app/ErrorForm.h"
+#include "app/FailureReport.h"
+#include "parts/Images.h"
+#include "app/JobListModel.h"
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
+#include "services/translation/Translation.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+const QString StopCaption = QStringLiteral("STOP");
+const QString ConvertCaption = QStringLiteral("Convert");
+} // namespace
+
+void TAppForm::CreateEngine() {
+    FEngine = new TConversionEngine(*FJobs, this);
+    FEngine->setObjectName(QStringLiteral("ConversionEngine"));
+    FEngine->JobSettings = [this] { return CurrentJobSettings(); };
+    connect(FEngine, &TConversionEngine::statusText, this, &TAppForm::SetStatusText);
+    connect(FEngine, &TConversionEngine::marquee, this, &TAppForm::SetMarquee);
+    connect(FEngine, &TConversionEngine::progress, ProgressBar1, &QProgressBar::setValue);
+    connect(FEngine, &TConversionEngine::modelFellBack, this, [this] {
+        // From code: neither the model setting nor the download question is touched.
+        ComboBoxEx1->setCurrentIndex(0);
+    });
+    connect(FEngine, &TConversionEngine::languageDetected, this, [](const QString& name) {
+        platform::dialogs().messageBox(
+            translate(QStringLiteral("The speech recognizer does not know %s. The spoken "
+                                     "language will be detected automatically."))
+                .replace(QStringLiteral("%s"), name),
+            translate(QStringLiteral("INFORMATION")), platform::MB_ICONINFORMATION);
+    });
+    connect(FEngine, &TConversionEngine::startFailed, this,
+            [](const QString& message) { platform::dialogs().showException(message); });
+    connect(FEngine, &TConversionEngine::failureReport, this,
+            [this](int, const QString& report) { ShowFailureReport(report); });
+    connect(FEngine, &TConversionEngine::runFinished, this, &TAppForm::GorevTamamlandi);
+}
+
+TJobSettings TAppForm::CurrentJobSettings() const {
+    const QList<QRadioButton*> radios{RadioButton1, RadioButton2, RadioButton3, RadioButton4};
+    int type = 0;
+    while (type < radios.size() && !radios[type]->isChecked())
+        ++type;
+    TJobSettings settings;
+    settings.OutputType = type;
+    // The box's value: its text may be in the locale's own digits.
+    settings.LineLength = SpinEdit1->value();
+    settings.AutoDetect = CheckBoxAutoDetect->isChecked();
+    settings.LanguageItem = ComboBoxLang->currentText();
+    settings.ModelIndex = ComboBoxEx1->currentIndex();
+    settings.UseSourceFolder = CheckBoxSource->isChecked();
+    settings.Destination = Edit1->text();
+    settings.Encoding = UTF8BOM1->isChecked() ? TOutputEncoding::Utf8Bom
+                        : UTF81->isChecked()  ? TOutputEncoding::Utf8
+                                              : TOutputEncoding::Ansi;
+    settings.ShowErrorDetails = ShowErrorDetails1->isChecked();
+    return settings;
+}
+
+bool TAppForm::IsRunning() const {
+    return FEngine->IsRunning();
+}
+
+int TAppForm::CurrentIndex() const {
+    return FEngine->CurrentIndex();
+}
+
+double TAppForm::AudioDuration() const {
+    return FEngine->AudioDuration();
+}
+const QStringList& TAppForm::ConsoleLines() const {
+    return FEngine->ConsoleLines();
+}
+const QString& TAppForm::TempOutputFile() const {
+    return FEngine->TempOutputFile();
+}
+const QString& TAppForm::FinalOutputFile() const {
+    return FEngine->FinalOutputFile();
+}
+const QString& TAppForm::ModelFile() const {
+    return FEngine->ModelFile();
+}
+const QString& TAppForm::WorkFolder() const {
+    return FEngine->workFolder();
+}
+
+void TAppForm::SetMarquee(bool on) {
+    if (on) {
+        ProgressBar1->setRange(0, 0);
+    } else {
+        ProgressBar1->setRange(0, 100);
+        ProgressBar1->setValue(0);
+    }
+}
+
+bool TAppForm::CheckOutputFolder() {
+    const QString folder = Edit1->text();
+    QString problem;
+    if (folder.trimmed().isEmpty())
+        problem = translate(
+            QStringLiteral("Please choose an output folder, or check \"Use Source Folder\"."));
+    else if (!QDir::isAbsolutePath(folder))
+        problem = platform::joinParts(
+            translate(QStringLiteral("The output folder must be a full path:")), folder);
+    else if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        problem = platform::joinParts(
+            translate(QStringLiteral("The output folder cannot be created:")), folder);
+    if (problem.isEmpty())
+        return true;
+    platform::dialogs().messageBox(problem, translate(QStringLiteral("WARNING")),
+                                   platform::MB_ICONWARNING);
+    return false;
+}
+
+void TAppForm::Button1Click() {
+    if (IsRunning()) {
+        FEngine->Stop();
+        return;
+    }
+    if (FJobs->count() == 0) {
+        platform::dialogs().messageBox(translate(QStringLiteral("Please add files!")),
+                                       translate(QStringLiteral("WARNING")),
+                                       platform::MB_ICONWARNING);
+        return;
+    }
+    // A destination that cannot hold the outputs is refused before anything changes.
+    if (!CheckBoxSource->isChecked() && !CheckOutputFolder())
+        return;
+    platform::dialogs().pushBusyCursor();
+    FBusyCursorShown = true;
+    Button1->setText(StopCaption);
+    Button1->setIcon(NamedImage(QStringLiteral("stop")));
+    ProgressBar1->show();
+    FEngine->Start();
+}
+
+void TAppForm::DosyayiWhisperIleIsle(int index) {
+    FEngine->ProcessJob(index);
+}
+
+void TAppForm::WhisperIleDonustur(const QString& Infile, const QString& Outfile) {
+    FEngine->ConvertFile(Infile, Outfile);
+}
+
+void TAppForm::DosCommand1NewLine(const QString& ANewLine) {
+    FEngine->HandleLine(ANewLine);
+}
+
+void TAppForm::DosCommand1Terminated() {
+    FEngine->JobTerminated();
+}
+
+QString TAppForm::BosRamMiktari() const {
+    return FreeMemoryText();
+}
+
+QString TAppForm::BosDiskMiktari(const QString& DrivePath) const {
+    return FreeDiskText(DrivePath);
+}
+
+void TAppForm::ShowFailureReport(const QString& report) {
+    auto* window = new TFormError(this);
+    window->SetReport(report);
+    window->show();
+}
+
+void TAppForm::GorevTamamlandi() {
+    // The engine has ended the run and said so in the status text.
+    Button1->setText(ConvertCaption);
+    Button1->setIcon(NamedImage(QStringLiteral("tick_button")));
+    SetMarquee(false);
+    ProgressBar1->hide();
+    if (FBusyCursorShown) {
+        FBusyCursorShown = false;
+        platform::dialogs().popBusyCursor();
+    }
+    platform::shell().beep();
+}
