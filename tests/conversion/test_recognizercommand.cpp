@@ -11,62 +11,6 @@
 
 namespace {
 
-// The argument splitting the process runner applies (after the program name): blanks separate
-// outside quotes, a quote toggles quoting, 2n backslashes before a quote give n and toggle,
-// 2n+1 give n and a literal quote, "" inside quotes gives a quote; other backslashes are literal.
-QStringList splitArguments(const QString& text) {
-    QStringList args;
-    QString current;
-    bool inQuotes = false;
-    bool any = false;
-    for (qsizetype i = 0; i < text.size();) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\\')) {
-            qsizetype n = 0;
-            while (i < text.size() && text.at(i) == QLatin1Char('\\')) {
-                ++n;
-                ++i;
-            }
-            if (i < text.size() && text.at(i) == QLatin1Char('"')) {
-                current += QString(n / 2, QLatin1Char('\\'));
-                if (n % 2) {
-                    current += QLatin1Char('"');
-                    ++i;
-                }
-            } else {
-                current += QString(n, QLatin1Char('\\'));
-            }
-            any = true;
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
-            if (inQuotes && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                current += QLatin1Char('"');
-                i += 2;
-                continue;
-            }
-            inQuotes = !inQuotes;
-            any = true;
-            ++i;
-            continue;
-        }
-        if (!inQuotes && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
-            if (any)
-                args.append(current);
-            current.clear();
-            any = false;
-            ++i;
-            continue;
-        }
-        current += c;
-        any = true;
-        ++i;
-    }
-    if (any)
-        args.append(current);
-    return args;
-}
-
 void touch(const QString& path) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -100,7 +44,10 @@ private Q_SLOTS:
                                         path};
         const QString line = BuildRecognizerCommandLine(args);
         QVERIFY(line.startsWith(QStringLiteral("\"/opt/v/whisper/whisper-cli\" -m ")));
-        const QStringList split = splitArguments(line.mid(line.indexOf(QLatin1Char(' ')) + 1));
+        // The runner's own splitting hands the child these arguments.
+        const auto parts = dosprocess::SplitCommandLine(line, [](const QString&) { return false; });
+        QCOMPARE(parts.program, QStringLiteral("/opt/v/whisper/whisper-cli"));
+        const QStringList split = parts.arguments;
         const QStringList expected{QStringLiteral("-m"),   path,
                                    QStringLiteral("-f"),   path,
                                    QStringLiteral("-l"),   QStringLiteral("auto"),

@@ -2,6 +2,7 @@
 // What the runner's tests share: the test child's place, Windows-style argument quoting, a
 // recorder of every event a run raises, in order, and a catcher of debug output.
 
+#include "process/CommandLine.h"
 #include "process/DosCommand.h"
 
 #include <QCoreApplication>
@@ -17,32 +18,11 @@ inline QString childPath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/dostestchild");
 }
 
-// Quotes one argument so that the Windows command-line rules give it back unchanged.
-inline QString quoteArgument(const QString& AArg) {
-    if (!AArg.isEmpty() && !AArg.contains(u' ') && !AArg.contains(u'\t') && !AArg.contains(u'"'))
-        return AArg;
-    QString out = QStringLiteral("\"");
-    int backslashes = 0;
-    for (const QChar c : AArg) {
-        if (c == u'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == u'"')
-            out += QString(backslashes * 2 + 1, u'\\') + c;
-        else
-            out += QString(backslashes, u'\\') + c;
-        backslashes = 0;
-    }
-    out += QString(backslashes * 2, u'\\') + QStringLiteral("\"");
-    return out;
-}
-
 // A command line running the test child with these steps.
 inline QString childCommand(const QStringList& ASteps) {
-    QString line = quoteArgument(childPath());
+    QString line = QuoteArgument(childPath());
     for (const QString& s : ASteps)
-        line += u' ' + quoteArgument(s);
+        line += u' ' + QuoteArgument(s);
     return line;
 }
 

@@ -171,13 +171,16 @@ private slots:
         QTest::newRow("quotes") << QStringList{"say \"hi\"", "\"", "\"\""};
         QTest::newRow("backslashes") << QStringList{"C:\\path\\", "a\\\\\"b", "\\", "x\\ y\\"};
         QTest::newRow("empty and tabs") << QStringList{"", "\t", "a\tb"};
+        QTest::newRow("paths") << QStringList{"/home/u/my song  two.mp3", "-f.mp3",
+                                              QStringLiteral("/home/u/şarkı ünlü ç.mp3"),
+                                              "/home/u/\"best\" of.mp3", "\\\\\\"};
     }
 
     void quotingRoundTrips() {
         QFETCH(QStringList, args);
         QString line = QStringLiteral("prog");
         for (const QString& a : args)
-            line += u' ' + dostest::quoteArgument(a);
+            line += u' ' + QuoteArgument(a);
         const auto split = SplitCommandLine(line, [](const QString&) { return false; });
         QCOMPARE(split.program, QStringLiteral("prog"));
         QCOMPARE(split.arguments, args);

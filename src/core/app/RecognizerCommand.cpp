@@ -2,32 +2,6 @@
 
 #include <QFileInfo>
 
-QString QuoteArgument(const QString& argument) {
-    QString out;
-    out.reserve(argument.size() + 2);
-    out += QLatin1Char('"');
-    qsizetype backslashes = 0;
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('\\')) {
-            ++backslashes;
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
-            // 2n+1 backslashes before a quote give n backslashes and a literal quote.
-            out += QString(backslashes * 2 + 1, QLatin1Char('\\'));
-            out += QLatin1Char('"');
-        } else {
-            out += QString(backslashes, QLatin1Char('\\'));
-            out += c;
-        }
-        backslashes = 0;
-    }
-    // Backslashes before the closing quote must be doubled, or they would escape it.
-    out += QString(backslashes * 2, QLatin1Char('\\'));
-    out += QLatin1Char('"');
-    return out;
-}
-
 QString FileNameWithoutExtension(const QString& path) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

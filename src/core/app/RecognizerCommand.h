@@ -1,12 +1,9 @@
 #pragma once
 // The recognizer's command line and the file names a job works with.
 
-#include <QString>
+#include "process/CommandLine.h"
 
-// One argument in double quotes such that the process runner's splitting (the Windows
-// command-line rules: quotes group, backslashes escape only before a quote) hands it to the child
-// unchanged, whatever it holds: quotes, blanks, trailing backslashes, a leading "-".
-QString QuoteArgument(const QString& argument);
+#include <QString>
 
 // The file name of a path without its last extension: "a.b.mp3" -> "a.b", ".mp3" -> "".
 // Only "/" separates folders here; a backslash or colon is an ordinary character of a name.

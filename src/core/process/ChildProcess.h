@@ -3,6 +3,8 @@
 // line follows, posix_spawn with the pipes as its standard streams, a pidfd to wait on, and
 // reaping so that no run leaves a zombie behind.
 
+#include "process/CommandLine.h"
+
 #include <QByteArrayList>
 #include <QString>
 #include <QStringList>
@@ -40,18 +42,6 @@ private:
 // Exit code reported while the child is still running (the platform's STILL_ACTIVE).
 constexpr std::uint32_t StillActive = 259;
 
-struct TSplitCommandLine {
-    QString program;
-    QStringList arguments; // argv[1..]
-};
-
-// Splits ACommandLine into program and arguments. The program is a "quoted" path or the text up
-// to the first blank; an unquoted program followed by blanks is lengthened blank by blank to the
-// first candidate for which AExists answers true. The arguments follow the Windows command-line
-// rules: blanks separate outside quotes, 2n backslashes before a quote give n backslashes and
-// toggle quoting, 2n+1 give n backslashes and a literal quote, other backslashes are literal.
-TSplitCommandLine SplitCommandLine(const QString& ACommandLine,
-                                   const std::function<bool(const QString&)>& AExists);
 // Whether AProgram names a file we could start: a path (with '/') to an existing regular file, or
 // a name found on PATH.
 bool ProgramExists(const QString& AProgram);

@@ -1,6 +1,6 @@
 #include "process/DosBuffers.h"
 
-#include "process/DosCommand.h"
+#include "process/DosErrors.h"
 
 #include <QAbstractEventDispatcher>
 #include <QTimer>

@@ -48,7 +48,7 @@
 // Destroying the component during a run stops the run: handlers are no longer called, the child
 // is killed and reaped, and the destructor waits (briefly) for the worker to finish.
 
-#include "platform/Exception.h"
+#include "process/DosErrors.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -88,30 +88,6 @@ struct TProcessInformation {
     std::int64_t dwProcessId = 0;
     std::int64_t dwThreadId = 0;
 };
-
-// Misuse of the component.
-class EDosCommand : public Exception {
-    using Exception::Exception;
-};
-// The pipes to the child could not be created.
-class ECreatePipeError : public Exception {
-    using Exception::Exception;
-};
-// The child could not be started.
-class ECreateProcessError : public Exception {
-    using Exception::Exception;
-};
-// The one-second run timer could not be started or stopped.
-class EProcessTimer : public Exception {
-    using Exception::Exception;
-};
-// A failed system call reported with the system's text for its error code.
-class EOSError : public Exception {
-    using Exception::Exception;
-};
-
-// Name of an exception's most derived class, as the error box shows it ("ECreateProcessError").
-QString exceptionClassName(const Exception& AE);
 
 using TNewLineEvent =
     std::function<void(TDosCommand* ASender, const QString& ANewLine, TOutputType AOutputType)>;

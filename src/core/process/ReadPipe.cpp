@@ -1,6 +1,6 @@
 #include "process/ReadPipe.h"
 
-#include "process/DosCommand.h"
+#include "process/DosErrors.h"
 #include "process/ProcessLog.h"
 
 #include <array>
