@@ -1,6 +1,11 @@
 #include "app/RecognizerCommand.h"
 
 #include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+
+#include <sched.h>
 
 QString FileNameWithoutExtension(const QString& path) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -71,9 +76,28 @@ QString BuildRecognizerCommandLine(const TRecognizerArguments& args) {
     line += QStringLiteral(" -m ") + QuoteArgument(args.Model);
     line += QStringLiteral(" -f ") + QuoteArgument(args.Input);
     line += QStringLiteral(" -l ") + args.Language;
+    if (args.Threads > 0)
+        line += QStringLiteral(" -t ") + QString::number(args.Threads);
     if (LineLengthOf(args.LineLengthText) > 0)
         line += QStringLiteral(" -ml ") + args.LineLengthText.trimmed() + QStringLiteral(" -sow");
     line += args.FormatFlag;
     line += QStringLiteral(" -of ") + QuoteArgument(args.OutputBase);
     return line;
+}
+
+int UsableProcessorCount() {
+    // The affinity mask, not the machine's count: a job scheduler or taskset may give us fewer.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, QThread::idealThreadCount());
+}
+
+int RecognizerDefaultThreads(int cores) {
+    return std::min(4, cores);
+}
+
+int ThreadsArgumentFor(int cores) {
+    return cores == RecognizerDefaultThreads(cores) ? 0 : cores;
 }

@@ -38,9 +38,18 @@ struct TRecognizerArguments {
     QString LineLengthText; // the spin box's text; used when it reads as an integer above 0
     QString FormatFlag;     // " -olrc" ...
     QString OutputBase;     // path without extension for -of
+    int Threads = 0;        // -t; 0 or less leaves it out (the recognizer picks its own)
 };
 
 // The line-length value: the text read as an integer, 0 when it is not one.
 int LineLengthOf(const QString& text);
 
 QString BuildRecognizerCommandLine(const TRecognizerArguments& args);
+
+// The processors this process may run on (its affinity mask), at least 1.
+int UsableProcessorCount();
+// The recognizer's own thread count when it is given none: min(4, cores).
+int RecognizerDefaultThreads(int cores);
+// The -t value for that many usable cores: 0 (left out) when the recognizer would pick the same
+// number itself, so that the command line stays the plain one on machines of up to 4 cores.
+int ThreadsArgumentFor(int cores);
