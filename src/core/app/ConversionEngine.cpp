@@ -45,6 +45,39 @@ void TConversionEngine::EnsureRunner() {
     FRunner->setOnTerminated([this](TDosCommand*) { JobTerminated(); });
 }
 
+namespace {
+// The job's output types in order, the first one first, each once.
+QList<TOutputKind> OutputKindsOf(const TJobSettings& settings) {
+    QList<TOutputKind> kinds{OutputTypeAt(settings.OutputType)};
+    for (const int type : settings.MoreOutputTypes) {
+        const TOutputKind kind = OutputTypeAt(type);
+        if (std::none_of(kinds.cbegin(), kinds.cend(), [&](const TOutputKind& known) {
+                return known.Extension == kind.Extension;
+            }))
+            kinds.append(kind);
+    }
+    return kinds;
+}
+} // namespace
+
+const QString& TConversionEngine::TempOutputFile() const {
+    static const QString none;
+    return FOutputs.isEmpty() ? none : FOutputs.first().TempFile;
+}
+
+const QString& TConversionEngine::FinalOutputFile() const {
+    static const QString none;
+    return FOutputs.isEmpty() ? none : FOutputs.first().FinalFile;
+}
+
+QStringList TConversionEngine::FinalOutputFiles() const {
+    QStringList files;
+    for (const TJobOutput& output : FOutputs)
+        if (output.Written)
+            files.append(output.FinalFile);
+    return files;
+}
+
 int TConversionEngine::CurrentIndex() const {
     return FJobs.rowOf(FCurrentRowId);
 }
@@ -133,10 +166,11 @@ bool TConversionEngine::EnsureWorkFolder() {
 
 bool TConversionEngine::DestinationTakesFiles() {
     QString error;
-    if (CanCreateFileBeside(FFinalOutputFile, &error))
+    // Every output goes to the same folder: one check answers for all.
+    if (CanCreateFileBeside(FinalOutputFile(), &error))
         return true;
     FConsoleLines.append(QStringLiteral("The output file could not be written: ") +
-                         FolderOf(FFinalOutputFile) + QStringLiteral(": ") + error);
+                         FolderOf(FinalOutputFile()) + QStringLiteral(": ") + error);
     return false;
 }
 
@@ -162,7 +196,8 @@ QString TConversionEngine::PrepareInput(const QString& input) {
 void TConversionEngine::EndWithoutRecognizer() {
     // Nothing was started, so no termination will come. The job ends as one that produced nothing
     // and the run goes on; queued, so a list of such jobs does not nest ever deeper.
-    FTempOutputFile.clear();
+    for (TJobOutput& output : FOutputs)
+        output.TempFile.clear();
     QMetaObject::invokeMethod(this, &TConversionEngine::JobTerminated, Qt::QueuedConnection);
 }
 
@@ -178,10 +213,11 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
     }
 
     QString input = PrepareInput(Infile);
-    const TOutputKind output = OutputTypeAt(FSettings.OutputType);
-    const QString wanted = Outfile + output.Extension;
-    FFinalOutputBase = wanted;
-    FFinalOutputFile = UniqueFileName(wanted);
+    FOutputs.clear();
+    for (const TOutputKind& kind : OutputKindsOf(FSettings)) {
+        const QString wanted = Outfile + kind.Extension;
+        FOutputs.append({kind, QString(), wanted, UniqueFileName(wanted), false});
+    }
     // A destination that cannot take the file is found now, before minutes of recognition.
     if (!DestinationTakesFiles()) {
         EndWithoutRecognizer();
@@ -211,18 +247,22 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
             input = link;
         }
     }
-    const QString temporary = FWorkFolder + QStringLiteral("temp") + output.Extension;
-    if (QFileInfo::exists(temporary))
-        QFile::remove(temporary);
-    FTempOutputFile = temporary;
+    QString formatFlags;
+    for (TJobOutput& output : FOutputs) {
+        output.TempFile = FWorkFolder + QStringLiteral("temp") + output.Kind.Extension;
+        if (QFileInfo::exists(output.TempFile))
+            QFile::remove(output.TempFile);
+        formatFlags += output.Kind.Flag;
+    }
 
     const TRecognizerArguments args{FWhisperFolder + QStringLiteral("whisper-cli"),
                                     ShortPath(FModelFile),
                                     input,
                                     LanguageCode(FSettings),
                                     QString::number(FSettings.LineLength),
-                                    output.Flag,
-                                    FWorkFolder + QStringLiteral("temp")};
+                                    formatFlags,
+                                    FWorkFolder + QStringLiteral("temp"),
+                                    FSettings.Threads};
     FAudioDuration = 0.0;
     FRunner->setCommandLine(BuildRecognizerCommandLine(args));
     try {
@@ -262,12 +302,13 @@ void TConversionEngine::RowsRemoved() {
         FRunner->Stop();
 }
 
-QString TConversionEngine::KeepUnsaved(const QByteArray& bytes, const QString& rawFile) const {
+QString TConversionEngine::KeepUnsaved(const QByteArray& bytes, const QString& rawFile,
+                                       const QString& finalBase) const {
     // Minutes of recognition are not thrown away because the destination failed: the output goes
     // to a folder of our own, under the name it was meant to have, never over another file.
     const QString folder = FDataFolder + QStringLiteral("Unsaved");
-    const QString wanted = folder + QLatin1Char('/') +
-                           FFinalOutputBase.mid(FFinalOutputBase.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString wanted =
+        folder + QLatin1Char('/') + finalBase.mid(finalBase.lastIndexOf(QLatin1Char('/')) + 1);
     QString kept;
     QString error;
     if (QDir().mkpath(folder)) {
@@ -285,34 +326,53 @@ QString TConversionEngine::KeepUnsaved(const QByteArray& bytes, const QString& r
     return QStringLiteral(". The transcription was kept in ") + kept;
 }
 
-QString TConversionEngine::FinishJobOutput(bool* ok) {
+QString TConversionEngine::FinishOneOutput(TJobOutput& output, bool* ok) const {
     *ok = false;
     QString problem;
-    if (QFileInfo::exists(FTempOutputFile)) {
-        if (FileSizeOf(FTempOutputFile) != 0) {
-            try {
-                QStringList lines = LoadOutputLines(FTempOutputFile);
-                CleanOutputLines(lines);
-                const QByteArray bytes = EncodeOutputLines(lines, FSettings.Encoding);
-                QString error;
-                const QString written =
-                    WriteNewFile(FFinalOutputFile, FFinalOutputBase, bytes, &error);
-                if (written.isEmpty()) {
-                    problem = QStringLiteral("The output file could not be written: ") + error +
-                              KeepUnsaved(bytes, {});
-                } else {
-                    FFinalOutputFile = written;
-                    *ok = true;
-                }
-            } catch (const ELoadLines& e) {
-                problem = QStringLiteral("The recognizer's output could not be read: ") +
-                          QString::fromLocal8Bit(e.what()) + KeepUnsaved({}, FTempOutputFile);
+    if (!QFileInfo::exists(output.TempFile))
+        return problem;
+    if (FileSizeOf(output.TempFile) != 0) {
+        try {
+            QStringList lines = LoadOutputLines(output.TempFile);
+            CleanOutputLines(lines);
+            const QByteArray bytes = EncodeOutputLines(lines, FSettings.Encoding);
+            QString error;
+            const QString written = WriteNewFile(output.FinalFile, output.FinalBase, bytes, &error);
+            if (written.isEmpty()) {
+                problem = QStringLiteral("The output file could not be written: ") + error +
+                          KeepUnsaved(bytes, {}, output.FinalBase);
+            } else {
+                output.FinalFile = written;
+                *ok = true;
             }
+        } catch (const ELoadLines& e) {
+            problem = QStringLiteral("The recognizer's output could not be read: ") +
+                      QString::fromLocal8Bit(e.what()) +
+                      KeepUnsaved({}, output.TempFile, output.FinalBase);
         }
-        QFile::remove(FTempOutputFile);
+    }
+    QFile::remove(output.TempFile);
+    return problem;
+}
+
+QStringList TConversionEngine::FinishJobOutput(bool* ok) {
+    // The job is OK only when every output type it asked for was written.
+    *ok = !FOutputs.isEmpty();
+    QStringList problems;
+    for (TJobOutput& output : FOutputs) {
+        const QString problem = FinishOneOutput(output, &output.Written);
+        *ok = *ok && output.Written;
+        if (!problem.isEmpty())
+            problems.append(problem);
     }
     RemoveInputCopy();
-    return problem;
+    return problems;
+}
+
+void TConversionEngine::RemoveTempOutputs() {
+    for (const TJobOutput& output : FOutputs)
+        if (!output.TempFile.isEmpty())
+            QFile::remove(output.TempFile);
 }
 
 void TConversionEngine::RemoveInputCopy() {
@@ -333,33 +393,29 @@ void TConversionEngine::JobTerminated() {
             emit jobResult(row, QStringLiteral("Stopped"));
         }
         // A stopped job leaves neither its output nor a copy of its input behind.
-        if (!FTempOutputFile.isEmpty())
-            QFile::remove(FTempOutputFile);
+        RemoveTempOutputs();
         RemoveInputCopy();
         FinishRun();
         return;
     }
     if (row < 0) {
         // Its row was removed: nothing is written anywhere, and the job leaves no file behind.
-        if (!FTempOutputFile.isEmpty())
-            QFile::remove(FTempOutputFile);
+        RemoveTempOutputs();
         RemoveInputCopy();
         FinishRun();
         return;
     }
     bool ok = false;
-    const QString problem = FinishJobOutput(&ok);
-    if (!problem.isEmpty())
-        FConsoleLines.append(problem);
+    FConsoleLines.append(FinishJobOutput(&ok));
     const QString result = ok ? QStringLiteral("OK") : QStringLiteral("Error");
     FJobs.setResult(row, result);
     emit jobResult(row, result);
     if (!ok && FSettings.ShowErrorDetails) {
         const TFailureFacts facts{DisplayPathText(FJobs.caption(row)),
-                                  FFinalOutputFile,
+                                  FinalOutputFile(),
                                   FModelFile,
                                   FreeMemoryText(),
-                                  FreeDiskText(FolderOf(FFinalOutputFile)),
+                                  FreeDiskText(FolderOf(FinalOutputFile())),
                                   CpuName(),
                                   FConsoleLines};
         emit failureReport(row, BuildFailureReport(facts));

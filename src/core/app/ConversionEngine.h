@@ -8,8 +8,10 @@
 // the recognizer's lines and its end arrive from the runner as calls queued to that thread.
 
 #include "app/OutputFiles.h"
+#include "app/RecognizerCommand.h"
 #include "app/SettingsKeys.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,6 +33,10 @@ struct TJobSettings {
     QString Destination; // the output folder when not UseSourceFolder
     TOutputEncoding Encoding = TOutputEncoding::Utf8Bom;
     bool ShowErrorDetails = true;
+    // Further output types (0..3) written from the same recognition, each under its own free
+    // name; the recognizer takes several format flags in one run.
+    QList<int> MoreOutputTypes;
+    int Threads = 0; // the recognizer's -t; 0 leaves the choice to the recognizer
 };
 
 class TConversionEngine : public QObject {
@@ -70,8 +76,11 @@ public:
     int CurrentIndex() const;
     double AudioDuration() const { return FAudioDuration; }
     const QStringList& ConsoleLines() const { return FConsoleLines; }
-    const QString& TempOutputFile() const { return FTempOutputFile; }
-    const QString& FinalOutputFile() const { return FFinalOutputFile; }
+    // The first output type's files (the only ones unless MoreOutputTypes asks for more).
+    const QString& TempOutputFile() const;
+    const QString& FinalOutputFile() const;
+    // Every output of the current job that has been written, in output type order.
+    QStringList FinalOutputFiles() const;
     const QString& ModelFile() const { return FModelFile; }
     const TJobSettings& Settings() const { return FSettings; }
 
@@ -102,8 +111,18 @@ private:
     void EnsureRunner();
     bool EnsureWorkFolder();
     bool DestinationTakesFiles();
-    QString FinishJobOutput(bool* ok);
-    QString KeepUnsaved(const QByteArray& bytes, const QString& rawFile) const;
+    struct TJobOutput {
+        TOutputKind Kind;
+        QString TempFile;  // the recognizer's output in the work folder
+        QString FinalBase; // the name before any " (n)", for a late collision
+        QString FinalFile;
+        bool Written = false;
+    };
+    QStringList FinishJobOutput(bool* ok);
+    QString FinishOneOutput(TJobOutput& output, bool* ok) const;
+    QString KeepUnsaved(const QByteArray& bytes, const QString& rawFile,
+                        const QString& finalBase) const;
+    void RemoveTempOutputs();
     QString PrepareInput(const QString& input);
     void RemoveInputCopy();
     void EndWithoutRecognizer();
@@ -125,9 +144,7 @@ private:
     QStringList FConsoleLines;
     double FAudioDuration = 0.0;
     bool FMarquee = false;
-    QString FTempOutputFile;
-    QString FFinalOutputFile;
-    QString FFinalOutputBase; // the name before any " (n)", for a late collision
+    QList<TJobOutput> FOutputs; // one per output type of the current job
     QString FModelFile;
     QString FCopiedInputFile; // a copy or link the recognizer reads instead of the source
 };

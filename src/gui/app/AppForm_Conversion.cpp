@@ -73,6 +73,9 @@ TJobSettings TAppForm::CurrentJobSettings() const {
                         : UTF81->isChecked()  ? TOutputEncoding::Utf8
                                               : TOutputEncoding::Ansi;
     settings.ShowErrorDetails = ShowErrorDetails1->isChecked();
+    // All the cores the process may use; on up to 4 that is the recognizer's own choice, so the
+    // command line stays the plain one there.
+    settings.Threads = ThreadsArgumentFor(UsableProcessorCount());
     return settings;
 }
 
