@@ -1,0 +1,300 @@
+#include "cli/CliOptions.h"
+
+#include "app/LanguageItems.h"
+
+#include <QDir>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+const QStringList& FormatNames() {
+    static const QStringList names{QStringLiteral("lrc"), QStringLiteral("srt"),
+                                   QStringLiteral("vtt"), QStringLiteral("txt")};
+    return names;
+}
+
+std::optional<int> IntegerOf(const QString& text, int minimum) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < minimum)
+        return std::nullopt;
+    return value;
+}
+
+// Walks the arguments of one sub-command: "--name value", "--name=value", flags and operands.
+class TArgumentWalker {
+public:
+    explicit TArgumentWalker(const QStringList& args) : FArgs(args) {}
+
+    bool AtEnd() const { return FIndex >= FArgs.size(); }
+    // The next argument; splits "--name=value" and keeps the value for TakeValue.
+    QString Next() {
+        QString arg = FArgs.at(FIndex++);
+        FInlineValue.reset();
+        if (arg.startsWith(QStringLiteral("--"))) {
+            const qsizetype equals = arg.indexOf(QLatin1Char('='));
+            if (equals > 0) {
+                FInlineValue = arg.mid(equals + 1);
+                arg.truncate(equals);
+            }
+        }
+        return arg;
+    }
+    std::optional<QString> TakeValue() {
+        if (FInlineValue)
+            return std::exchange(FInlineValue, std::nullopt);
+        if (AtEnd())
+            return std::nullopt;
+        return FArgs.at(FIndex++);
+    }
+    bool HasInlineValue() const { return FInlineValue.has_value(); }
+
+private:
+    const QStringList& FArgs;
+    qsizetype FIndex = 0;
+    std::optional<QString> FInlineValue;
+};
+
+QString Missing(const QString& option) {
+    return QStringLiteral("option %1 needs a value").arg(option);
+}
+QString Bad(const QString& option, const QString& value, const QString& allowed) {
+    return QStringLiteral("bad value \"%1\" for %2 (%3)").arg(value, option, allowed);
+}
+
+// Applies one valued option of convert; an error text or empty.
+QString ApplyConvertValue(const QString& option, const QString& value, TConvertOptions& o,
+                          bool& formatsGiven, const QString& relativeBase) {
+    if (option == QStringLiteral("--format")) {
+        if (!formatsGiven)
+            o.OutputTypes.clear();
+        formatsGiven = true;
+        for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const int type = OutputTypeOf(part.trimmed());
+            if (type < 0)
+                return Bad(option, part, QStringLiteral("lrc, srt, vtt or txt"));
+            if (!o.OutputTypes.contains(type))
+                o.OutputTypes.append(type);
+        }
+        return o.OutputTypes.isEmpty() ? Missing(option) : QString();
+    }
+    if (option == QStringLiteral("--max-len")) {
+        const std::optional<int> n = IntegerOf(value, 0);
+        if (!n)
+            return Bad(option, value, QStringLiteral("a whole number, 0 for no limit"));
+        o.LineLength = *n;
+        return {};
+    }
+    if (option == QStringLiteral("--threads")) {
+        const std::optional<int> n = IntegerOf(value, 1);
+        if (!n)
+            return Bad(option, value, QStringLiteral("a whole number from 1 on"));
+        o.Threads = *n;
+        return {};
+    }
+    if (option == QStringLiteral("--language")) {
+        if (value.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0) {
+            o.LanguageItem.clear();
+            return {};
+        }
+        o.LanguageItem = LanguageItemFor(value);
+        return o.LanguageItem.isEmpty()
+                   ? Bad(option, value, QStringLiteral("auto, a code such as de, or a name"))
+                   : QString();
+    }
+    if (option == QStringLiteral("--model")) {
+        o.ModelIndex = ModelIndexOf(value);
+        return o.ModelIndex < 0 ? Bad(option, value, ModelKeys().join(QStringLiteral(", ")))
+                                : QString();
+    }
+    if (option == QStringLiteral("--output-dir")) {
+        if (value.isEmpty())
+            return Missing(option);
+        o.OutputFolder = QDir::cleanPath(
+            QDir::isAbsolutePath(value) ? value : relativeBase + QLatin1Char('/') + value);
+        return {};
+    }
+    if (option == QStringLiteral("--encoding")) {
+        static const QStringList names{QStringLiteral("ansi"), QStringLiteral("utf8"),
+                                       QStringLiteral("utf8-bom")};
+        const qsizetype index = names.indexOf(value.toLower());
+        if (index < 0)
+            return Bad(option, value, QStringLiteral("utf8-bom, utf8 or ansi"));
+        o.Encoding = static_cast<TOutputEncoding>(index);
+        return {};
+    }
+    return QStringLiteral("unknown option %1").arg(option);
+}
+
+bool IsConvertValueOption(const QString& option) {
+    static const QStringList valued{
+        QStringLiteral("--format"),     QStringLiteral("--max-len"), QStringLiteral("--language"),
+        QStringLiteral("--model"),      QStringLiteral("--threads"), QStringLiteral("--encoding"),
+        QStringLiteral("--output-dir"),
+    };
+    return valued.contains(option);
+}
+
+void ParseConvert(TArgumentWalker& walker, TCliRequest& r, const QString& relativeBase) {
+    TConvertOptions& o = r.Convert;
+    bool formatsGiven = false;
+    bool besideSource = false;
+    bool operandsOnly = false;
+    while (!walker.AtEnd() && r.Error.isEmpty()) {
+        const QString arg = walker.Next();
+        if (operandsOnly || !arg.startsWith(QLatin1Char('-')) || arg == QStringLiteral("-")) {
+            o.Paths.append(arg);
+        } else if (arg == QStringLiteral("--")) {
+            operandsOnly = true;
+        } else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
+            r.Command = TCliCommand::Help;
+            r.HelpTopic = QStringLiteral("convert");
+            return;
+        } else if (IsConvertValueOption(arg)) {
+            const std::optional<QString> value = walker.TakeValue();
+            r.Error = value ? ApplyConvertValue(arg, *value, o, formatsGiven, relativeBase)
+                            : Missing(arg);
+        } else if (walker.HasInlineValue()) {
+            r.Error = QStringLiteral("option %1 takes no value").arg(arg);
+        } else if (arg == QStringLiteral("--beside-source")) {
+            besideSource = true;
+        } else if (arg == QStringLiteral("--quiet") || arg == QStringLiteral("-q")) {
+            o.Quiet = true;
+        } else if (arg == QStringLiteral("--json")) {
+            o.Json = true;
+        } else if (arg == QStringLiteral("--report")) {
+            o.Report = true;
+        } else {
+            r.Error = QStringLiteral("unknown option %1").arg(arg);
+        }
+    }
+    if (!r.Error.isEmpty())
+        return;
+    if (besideSource && !o.OutputFolder.isEmpty())
+        r.Error = QStringLiteral("--output-dir and --beside-source exclude each other");
+    else if (o.Paths.isEmpty())
+        r.Error = QStringLiteral("convert needs at least one file or folder");
+}
+
+void ParseFetch(TArgumentWalker& walker, TCliRequest& r) {
+    TFetchOptions& o = r.Fetch;
+    QString model;
+    while (!walker.AtEnd() && r.Error.isEmpty()) {
+        const QString arg = walker.Next();
+        if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
+            r.Command = TCliCommand::Help;
+            r.HelpTopic = QStringLiteral("fetch");
+            return;
+        }
+        if (arg == QStringLiteral("--repository") || arg == QStringLiteral("--ca-file")) {
+            const std::optional<QString> value = walker.TakeValue();
+            if (!value || value->isEmpty())
+                r.Error = Missing(arg);
+            else if (arg == QStringLiteral("--ca-file"))
+                o.CaFile = *value;
+            else if (!value->startsWith(QStringLiteral("https://")))
+                r.Error = Bad(arg, *value, QStringLiteral("an https:// address"));
+            else
+                o.Repository = *value;
+        } else if (arg == QStringLiteral("--quiet") || arg == QStringLiteral("-q")) {
+            o.Quiet = true;
+        } else if (arg.startsWith(QLatin1Char('-'))) {
+            r.Error = QStringLiteral("unknown option %1").arg(arg);
+        } else if (!model.isEmpty()) {
+            r.Error = QStringLiteral("fetch takes one model");
+        } else {
+            model = arg;
+        }
+    }
+    if (!r.Error.isEmpty())
+        return;
+    if (model.isEmpty()) {
+        r.Error =
+            QStringLiteral("fetch needs a model: %1").arg(ModelKeys().join(QStringLiteral(", ")));
+        return;
+    }
+    o.ModelIndex = ModelIndexOf(model);
+    if (o.ModelIndex < 0)
+        r.Error = QStringLiteral("unknown model \"%1\" (%2)")
+                      .arg(model, ModelKeys().join(QStringLiteral(", ")));
+}
+
+void ParseModels(TArgumentWalker& walker, TCliRequest& r) {
+    while (!walker.AtEnd() && r.Error.isEmpty()) {
+        const QString arg = walker.Next();
+        if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
+            r.Command = TCliCommand::Help;
+            r.HelpTopic = QStringLiteral("models");
+            return;
+        }
+        r.Error = QStringLiteral("models takes no arguments (got %1)").arg(arg);
+    }
+}
+
+} // namespace
+
+const QStringList& ModelKeys() {
+    static const QStringList keys{QStringLiteral("base"), QStringLiteral("small"),
+                                  QStringLiteral("medium"), QStringLiteral("large"),
+                                  QStringLiteral("large-turbo")};
+    return keys;
+}
+
+int ModelIndexOf(const QString& key) {
+    return int(ModelKeys().indexOf(key.toLower()));
+}
+
+int OutputTypeOf(const QString& name) {
+    return int(FormatNames().indexOf(name.toLower()));
+}
+
+QString LanguageItemFor(const QString& text) {
+    const QString wanted = text.trimmed();
+    if (wanted.isEmpty())
+        return {};
+    for (const QString& item : SpokenLanguageItems()) {
+        const QString name = item.left(item.indexOf(QLatin1Char('['))).trimmed();
+        if (item.compare(wanted, Qt::CaseInsensitive) == 0 ||
+            name.compare(wanted, Qt::CaseInsensitive) == 0 ||
+            LanguageCodeOf(item).compare(wanted, Qt::CaseInsensitive) == 0)
+            return item;
+    }
+    return {};
+}
+
+TCliRequest ParseCommandLine(const QStringList& args, const QString& relativeBase) {
+    TCliRequest r;
+    if (args.isEmpty()) {
+        r.Error = QStringLiteral("no command given (convert, models or fetch)");
+        return r;
+    }
+    const QString& first = args.first();
+    TArgumentWalker walker(args);
+    walker.Next();
+    if (first == QStringLiteral("--help") || first == QStringLiteral("-h") ||
+        first == QStringLiteral("help")) {
+        r.Command = TCliCommand::Help;
+        r.HelpTopic = walker.AtEnd() ? QString() : walker.Next();
+        if (!r.HelpTopic.isEmpty() && r.HelpTopic != QStringLiteral("convert") &&
+            r.HelpTopic != QStringLiteral("models") && r.HelpTopic != QStringLiteral("fetch"))
+            r.Error = QStringLiteral("no help on \"%1\"").arg(r.HelpTopic);
+    } else if (first == QStringLiteral("--version") || first == QStringLiteral("-V")) {
+        r.Command = TCliCommand::Version;
+    } else if (first == QStringLiteral("convert")) {
+        r.Command = TCliCommand::Convert;
+        ParseConvert(walker, r, relativeBase);
+    } else if (first == QStringLiteral("models")) {
+        r.Command = TCliCommand::Models;
+        ParseModels(walker, r);
+    } else if (first == QStringLiteral("fetch")) {
+        r.Command = TCliCommand::Fetch;
+        ParseFetch(walker, r);
+    } else if (first.startsWith(QLatin1Char('-'))) {
+        r.Error = QStringLiteral("unknown option %1").arg(first);
+    } else {
+        r.Error = QStringLiteral("unknown command \"%1\"").arg(first);
+    }
+    return r;
+}

@@ -1,0 +1,204 @@
+#include "cli/ConvertCommand.h"
+
+#include "app/ConversionEngine.h"
+#include "app/FolderScan.h"
+#include "app/Folders.h"
+#include "app/JobListModel.h"
+#include "app/PathBytes.h"
+#include "app/RecognizerCommand.h"
+#include "cli/StopSignals.h"
+#include "cli/TerminalProgress.h"
+#include "models/ModelCatalogue.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+TJobSettings JobSettingsFor(const TConvertOptions& options) {
+    TJobSettings settings;
+    settings.OutputType = options.OutputTypes.value(0, 0);
+    settings.MoreOutputTypes = options.OutputTypes.mid(1);
+    settings.LineLength = options.LineLength;
+    settings.AutoDetect = options.LanguageItem.isEmpty();
+    if (!settings.AutoDetect)
+        settings.LanguageItem = options.LanguageItem;
+    settings.ModelIndex = options.ModelIndex;
+    settings.UseSourceFolder = options.OutputFolder.isEmpty();
+    settings.Destination = options.OutputFolder;
+    settings.Encoding = options.Encoding;
+    settings.ShowErrorDetails = options.Report;
+    // An explicit count is passed as given; the default follows the window's rule.
+    settings.Threads =
+        options.Threads > 0 ? options.Threads : ThreadsArgumentFor(UsableProcessorCount());
+    return settings;
+}
+
+namespace {
+
+QString AbsolutePath(const QString& path) {
+    if (path.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(path);
+    return QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + path);
+}
+
+// The jobs of the paths: a folder gives its audio files (as "Add Folders..." does), anything
+// else is a job of its own, so a missing or unreadable file is reported as that job's failure.
+QStringList JobsOf(const QStringList& paths, TTerminalProgress& progress) {
+    QStringList jobs;
+    for (const QString& given : paths) {
+        const QString path = AbsolutePath(given);
+        if (!IsFolderPath(path)) {
+            jobs.append(path);
+            continue;
+        }
+        QStringList found;
+        ScanFolder(path, found);
+        if (found.isEmpty())
+            progress.Message(QStringLiteral("no audio files in %1").arg(DisplayPathText(path)));
+        jobs.append(found);
+    }
+    return jobs;
+}
+
+TProgressStyle StyleFor(const TConvertOptions& options) {
+    if (options.Quiet)
+        return TProgressStyle::Quiet;
+    return ::isatty(STDERR_FILENO) ? TProgressStyle::Terminal : TProgressStyle::Lines;
+}
+
+// One run of the engine over the job list, with the console as its face.
+class TConsoleRun {
+public:
+    TConsoleRun(const TConvertOptions& options, const TProgramPlace& place)
+        : FOptions(options), FSettings(JobSettingsFor(options)), FEngine(FJobs),
+          FProgress(StyleFor(options), stderr) {
+        FEngine.setWhisperFolder(place.WhisperFolder);
+        FEngine.setDataFolder(place.DataFolder);
+        FEngine.setWorkFolder(PrepareWorkFolder(platform::privateTempFolder()));
+        // The engine asks for the settings at the start of every job: the moment a job begins.
+        FEngine.JobSettings = [this] {
+            JobStarted();
+            return FSettings;
+        };
+        Connect();
+    }
+    ~TConsoleRun() { RemoveWorkFolder(FEngine.workFolder()); }
+    TConsoleRun(const TConsoleRun&) = delete;
+    TConsoleRun& operator=(const TConsoleRun&) = delete;
+
+    int Exec() {
+        const QStringList jobs = JobsOf(FOptions.Paths, FProgress);
+        if (jobs.isEmpty()) {
+            std::fputs("veltrino-cli: nothing to convert\n", stderr);
+            return 1;
+        }
+        FJobs.appendAll(jobs);
+        QEventLoop loop;
+        QObject::connect(&FEngine, &TConversionEngine::runFinished, &loop, &QEventLoop::quit);
+        QObject::connect(&FStop, &TStopSignals::stopRequested, &FEngine, &TConversionEngine::Stop);
+        // The run may end inside Start (a stop during its first repaint): the loop is entered
+        // only while it goes on.
+        FEngine.Start();
+        if (FEngine.IsRunning())
+            loop.exec();
+        if (FStop.Received())
+            return 130;
+        return FFailed ? 1 : 0;
+    }
+
+private:
+    void Connect() {
+        QObject::connect(&FEngine, &TConversionEngine::progress, &FProgress,
+                         [this](int percent) { FProgress.Progress(percent); });
+        QObject::connect(&FEngine, &TConversionEngine::jobResult, &FProgress,
+                         [this](int row, const QString& result) { JobFinished(row, result); });
+        QObject::connect(&FEngine, &TConversionEngine::failureReport, &FProgress,
+                         [](int, const QString& report) {
+                             QString text = report;
+                             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                             std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+                             std::fflush(stderr);
+                         });
+        QObject::connect(&FEngine, &TConversionEngine::modelFellBack, &FProgress, [this] {
+            if (FToldFallBack)
+                return;
+            FToldFallBack = true;
+            const QString wanted = FEngine.ModelFileOf(FOptions.ModelIndex);
+            FProgress.Message(QStringLiteral("model %1 is not present (%2); using base")
+                                  .arg(ModelKeysText(FOptions.ModelIndex), wanted));
+        });
+        QObject::connect(&FEngine, &TConversionEngine::languageDetected, &FProgress,
+                         [this](const QString& name) {
+                             FProgress.Message(
+                                 QStringLiteral("the recognizer does not know %1; the language "
+                                                "will be detected")
+                                     .arg(name));
+                         });
+    }
+
+    static QString ModelKeysText(int index) { return ModelKeys().value(index); }
+
+    void JobStarted() {
+        // The engine asks before it moves its current row on; no row of this list is ever
+        // removed, so the jobs simply start in order.
+        const int index = FStarted++;
+        FProgress.JobStarted(index + 1, FJobs.count(), FJobs.caption(index));
+    }
+
+    void JobFinished(int row, const QString& result) {
+        TJobRecord record;
+        record.Source = DisplayPathText(FJobs.caption(row));
+        record.Result = result;
+        record.Seconds = double(FProgress.JobElapsedMs()) / 1000.0;
+        if (result == QStringLiteral("OK")) {
+            for (const QString& output : FEngine.FinalOutputFiles())
+                record.Outputs.append(DisplayPathText(output));
+        } else {
+            record.Error = JobErrorText(result, FJobs.caption(row), FEngine.ConsoleLines());
+        }
+        if (result == QStringLiteral("Error"))
+            FFailed = true;
+        FProgress.JobFinished(record);
+        if (FOptions.Json) {
+            const QByteArray line = JobJsonLine(record);
+            std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+            // A script reading the lines sees each job as it ends.
+            std::fflush(stdout);
+        }
+    }
+
+    const TConvertOptions& FOptions;
+    const TJobSettings FSettings;
+    TJobListModel FJobs;
+    TConversionEngine FEngine;
+    TTerminalProgress FProgress;
+    TStopSignals FStop;
+    bool FFailed = false;
+    bool FToldFallBack = false;
+    int FStarted = 0;
+};
+
+// The output folder must exist or be creatable before minutes of recognition are spent.
+bool PrepareOutputFolder(const QString& folder) {
+    if (folder.isEmpty())
+        return true;
+    if (QDir().mkpath(folder) && QFileInfo(folder).isDir())
+        return true;
+    std::fprintf(stderr, "veltrino-cli: the output folder cannot be created: %s\n",
+                 folder.toLocal8Bit().constData());
+    return false;
+}
+
+} // namespace
+
+int RunConvert(const TConvertOptions& options, const TProgramPlace& place) {
+    if (!PrepareOutputFolder(options.OutputFolder))
+        return 2;
+    TConsoleRun run(options, place);
+    return run.Exec();
+}

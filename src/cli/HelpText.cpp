@@ -1,0 +1,75 @@
+#include "cli/HelpText.h"
+
+namespace {
+
+const char* const ProgramHelp = R"(Usage: veltrino-cli COMMAND [OPTIONS] [ARGUMENTS]
+
+Turns spoken audio into timed lyrics and subtitles with whisper.cpp's whisper-cli, the same
+recognizer, models and output rules as the Veltrino window.
+
+Commands:
+  convert PATH...   convert audio files and folders (folders are scanned for audio files)
+  models            list the speech models and whether they are present
+  fetch MODEL       download a speech model into the data folder
+
+Options:
+  -h, --help        this text; "veltrino-cli COMMAND --help" describes a command
+  -V, --version     the program's version
+
+Exit status: 0 all jobs OK, 1 at least one job failed, 2 usage error, 130 interrupted.
+)";
+
+const char* const ConvertHelp = R"(Usage: veltrino-cli convert [OPTIONS] PATH...
+
+Converts each audio file (.mp3, .wav, .ogg, .flac) one after another. A folder adds every audio
+file under it. An output never replaces a file: "song (2).lrc" is used when "song.lrc" exists.
+
+Options:
+  --format F          lrc, srt, vtt or txt (default lrc); repeat it or give a comma-separated
+                      list to write several formats from one recognition
+  --max-len N         longest line in characters (default 40; 0: no limit)
+  --language L        auto (default), a code such as de, or a name such as German
+  --model M           base (default), small, medium, large or large-turbo; a model that is not
+                      present falls back to base with a message
+  --output-dir DIR    write the outputs into DIR (created when missing)
+  --beside-source     write each output beside its source (the default)
+  --encoding E        utf8-bom (default), utf8 or ansi (the locale's encoding)
+  --threads N         recognizer threads (default: every core this process may use)
+  --quiet, -q         print errors only
+  --json              one JSON object per finished job on standard output
+  --report            print the failure report of each failed job on standard error
+  -h, --help          this text
+
+Progress goes to standard error: on a terminal one updating line per job, otherwise one line per
+finished job. Ctrl-C stops the running job at once; nothing is written for it.
+)";
+
+const char* const ModelsHelp = R"(Usage: veltrino-cli models
+
+Lists the five speech models: short name, size, file name, whether it is present, and where it
+is or would be (base beside the recognizer, the others in the data folder).
+)";
+
+const char* const FetchHelp = R"(Usage: veltrino-cli fetch [OPTIONS] MODEL
+
+Downloads a model (small, medium, large or large-turbo) over HTTPS into the data folder. The
+body is saved as "<file>.part" and renamed when complete and checked.
+
+Options:
+  --repository URL    the repository's https:// base address instead of the built-in one
+  --ca-file FILE      trust this certificate authority besides the system's
+  --quiet, -q         print errors only
+  -h, --help          this text
+)";
+
+} // namespace
+
+QString HelpText(const QString& topic) {
+    if (topic == QStringLiteral("convert"))
+        return QString::fromUtf8(ConvertHelp);
+    if (topic == QStringLiteral("models"))
+        return QString::fromUtf8(ModelsHelp);
+    if (topic == QStringLiteral("fetch"))
+        return QString::fromUtf8(FetchHelp);
+    return QString::fromUtf8(ProgramHelp);
+}

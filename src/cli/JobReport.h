@@ -1,0 +1,22 @@
+#pragma once
+// What a finished job leaves for the person or the script that ran it: a record, its JSON line
+// and the short error text.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct TJobRecord {
+    QString Source;
+    QStringList Outputs; // the files written
+    QString Result;      // "OK", "Error" or "Stopped"
+    double Seconds = 0;
+    QString Error; // empty for OK
+};
+
+// One compact JSON object and a line end: source, outputs, result, seconds, error.
+QByteArray JobJsonLine(const TJobRecord& record);
+
+// Why a job failed, in one line: the source's own problem when it has one (missing, unreadable),
+// else the recognizer's or the engine's last line that names a failure, else its last line.
+QString JobErrorText(const QString& result, const QString& source, const QStringList& console);

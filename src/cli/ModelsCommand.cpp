@@ -1,0 +1,146 @@
+#include "cli/ModelsCommand.h"
+
+#include "cli/ConsoleDialogs.h"
+#include "cli/StopSignals.h"
+#include "models/DownloaderThread.h"
+#include "models/ModelCatalogue.h"
+#include "models/ModelRepository.h"
+#include "platform/Curl.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+QString ModelPath(const TModelInfo& model, const TProgramPlace& place) {
+    return (model.InWhisperFolder ? place.WhisperFolder : place.DataFolder) + model.LocalName;
+}
+
+// "141 MB" from "Base (141 MB)".
+QString SizeOf(const QString& caption) {
+    const qsizetype open = caption.indexOf(QLatin1Char('('));
+    const qsizetype close = caption.indexOf(QLatin1Char(')'), open);
+    return open < 0 || close < 0 ? QString() : caption.mid(open + 1, close - open - 1);
+}
+
+// The download's interface steps on the console: a bar on a terminal, lines otherwise.
+class TConsoleDownload final : public IDownloadSteps {
+public:
+    TConsoleDownload(bool quiet, bool terminal) : FQuiet(quiet), FTerminal(terminal) {}
+
+    bool Succeeded() const { return FSucceeded; }
+
+    void DownloadStart(TDownloaderThread& thread) override {
+        if (!FQuiet)
+            std::fprintf(stderr, "Downloading %s into %s\n",
+                         thread.ModelName().toLocal8Bit().constData(),
+                         thread.SaveFilename().toLocal8Bit().constData());
+    }
+    void DownloadProgress(TDownloaderThread&, const TProgressView& view) override {
+        if (FQuiet || !FTerminal || view.Marquee || view.Percent == FShown)
+            return;
+        FShown = view.Percent;
+        constexpr int Width = 40;
+        const int filled = view.Percent * Width / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d%%", QByteArray(filled, '#').constData(),
+                     QByteArray(Width - filled, ' ').constData(), view.Percent);
+        std::fflush(stderr);
+    }
+    void DownloadSuccess(TDownloaderThread& thread) override {
+        EndBar();
+        FSucceeded = thread.RenameIntoPlace();
+        if (!FSucceeded) {
+            QFile::remove(thread.SaveFilenamePart());
+            PrintError(QStringLiteral("the download could not be renamed to ") +
+                       thread.SaveFilename());
+        } else if (!FQuiet) {
+            std::fprintf(stderr, "Downloaded %s\n",
+                         thread.SaveFilename().toLocal8Bit().constData());
+        }
+    }
+    void DownloadFailure(TDownloaderThread&) override {
+        EndBar();
+        FSucceeded = false;
+    }
+    void DownloadFinal(TDownloaderThread&) override {}
+
+private:
+    void EndBar() {
+        if (FShown >= 0)
+            std::fputc('\n', stderr);
+        FShown = -1;
+    }
+
+    const bool FQuiet;
+    const bool FTerminal;
+    int FShown = -1;
+    bool FSucceeded = false;
+};
+
+} // namespace
+
+QString ModelTable(const TProgramPlace& place) {
+    const QList<TModelInfo>& models = ModelCatalogue();
+    QString table = QStringLiteral("%1 %2 %3 %4 %5\n")
+                        .arg(QStringLiteral("MODEL"), -12)
+                        .arg(QStringLiteral("SIZE"), -8)
+                        .arg(QStringLiteral("FILE"), -21)
+                        .arg(QStringLiteral("PRESENT"), -7)
+                        .arg(QStringLiteral("PATH"));
+    for (qsizetype i = 0; i < models.size(); ++i) {
+        const TModelInfo& model = models.at(i);
+        const QString path = ModelPath(model, place);
+        table +=
+            QStringLiteral("%1 %2 %3 %4 %5\n")
+                .arg(ModelKeys().value(i), -12)
+                .arg(SizeOf(model.Caption), -8)
+                .arg(model.LocalName, -21)
+                .arg(QFileInfo::exists(path) ? QStringLiteral("yes") : QStringLiteral("no"), -7)
+                .arg(path);
+    }
+    return table;
+}
+
+int RunFetch(const TFetchOptions& options, const TProgramPlace& place) {
+    const TModelInfo& model = ModelCatalogue().at(options.ModelIndex);
+    const QString target = ModelPath(model, place);
+    if (model.RemoteName.isEmpty()) {
+        PrintError(QStringLiteral("the base model is not downloaded: it travels with the program "
+                                  "as ") +
+                   target);
+        return QFileInfo::exists(target) ? 0 : 1;
+    }
+    if (QFileInfo::exists(target)) {
+        if (!options.Quiet)
+            std::fprintf(stderr, "Already present: %s\n", target.toLocal8Bit().constData());
+        return 0;
+    }
+    // The same override the download tests use for their local repository.
+    if (!options.Repository.isEmpty())
+        setModelBaseUrlForTests(options.Repository);
+    if (!options.CaFile.isEmpty())
+        platform::setExtraCaFile(options.CaFile);
+
+    TConsoleDownload steps(options.Quiet, ::isatty(STDERR_FILENO) != 0);
+    TDownloaderThread thread(ModelDownloadUrl(model.LocalName), target, model.LocalName, steps);
+    TStopSignals stop;
+    QEventLoop loop;
+    QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&stop, &TStopSignals::stopRequested, &thread, [&thread] { thread.Cancel(); });
+    thread.start();
+    loop.exec();
+    thread.wait();
+    if (!thread.EscapedError().isEmpty())
+        PrintError(thread.EscapedError());
+    if (stop.Received()) {
+        // A cancelled transfer never reaches its rename: the part file is all it leaves.
+        QFile::remove(thread.SaveFilenamePart());
+        return 130;
+    }
+    return steps.Succeeded() ? 0 : 1;
+}
