@@ -1,10 +1,10 @@
 // Download throughput and interface responsiveness: one large model file from the local HTTPS
-// repository (tests/models/model_server.py), fetched by the main window's downloader with its real
+// repository (tests/support/model_server.py), fetched by the main window's downloader with its real
 // progress bar on a running interface thread, and by the curl command line, side by side.
 // Usage: bench_download [MiB] [rounds]   (1024 MiB and 3 rounds unless given; the two clients
 // take turns, and the medians are compared so that one disturbed round does not decide)
 
-#include "../tests/models/ModelServer.h"
+#include "ModelServer.h"
 #include "app/AppForm.h"
 #include "models/ModelRepository.h"
 #include "platform/Curl.h"
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     const qint64 size = mib * 1024 * 1024;
 
     ModelServer server;
-    if (!server.start(QStringLiteral(VELTRINO_SOURCE_DIR "/tests/models/model_server.py"))) {
+    if (!server.start(QStringLiteral(VELTRINO_SOURCE_DIR "/tests/support/model_server.py"))) {
         std::fprintf(stderr, "server did not start: %s\n", qPrintable(server.error()));
         return 1;
     }

@@ -26,7 +26,7 @@ struct EngineFixture {
         QDir(root.path()).mkpath(QStringLiteral("out"));
         QDir(root.path()).mkpath(QStringLiteral("data"));
         const QString tool = whisperFolder() + QStringLiteral("whisper-cli");
-        if (!QFile::copy(QStringLiteral(FAKE_WHISPER_CLI), tool))
+        if (!QFile::copy(QStringLiteral(VELTRINO_FAKE_WHISPER_CLI), tool))
             qFatal("cannot install the recognizer double");
         QFile(tool).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         testenv::writeFile(whisperFolder() + QStringLiteral("ggml-base.bin"), "model");

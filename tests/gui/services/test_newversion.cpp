@@ -1,4 +1,4 @@
-#include "../app/AppFormFixture.h"
+#include "AppFormFixture.h"
 #include "platform/Curl.h"
 #include "services/newversion/NewVersionWindow.h"
 #include "services/check/ServerRequests.h"

@@ -1,4 +1,4 @@
-#include "../app/AppFormFixture.h"
+#include "AppFormFixture.h"
 #include "FormServer.h"
 #include "platform/Curl.h"
 #include "platform/QtPlatform.h"

@@ -21,7 +21,8 @@ public:
     QTemporaryDir inputs;
     QTemporaryDir outputs;
 
-    explicit ConversionFixture(const QString& recognizer = QStringLiteral(FAKE_WHISPER_CLI)) {
+    explicit ConversionFixture(
+        const QString& recognizer = QStringLiteral(VELTRINO_FAKE_WHISPER_CLI)) {
         QDir(programFolder()).mkdir(QStringLiteral("whisper"));
         const QString tool = whisperFolder() + QStringLiteral("whisper-cli");
         QFile::remove(tool);

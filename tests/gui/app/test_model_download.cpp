@@ -1,7 +1,7 @@
 // The model download against a local HTTPS repository: files, progress, settings, the error box
 // and its order, redirects, certificates, stalls, concurrency and closing the window mid-way.
 
-#include "../app/AppFormFixture.h"
+#include "AppFormFixture.h"
 #include "ModelServer.h"
 #include "app/IniStore.h"
 #include "app/SettingsKeys.h"
@@ -152,7 +152,7 @@ class TestModelDownload : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(
-            server.start(testenv::sourceRoot() + QStringLiteral("/tests/models/model_server.py")),
+            server.start(QStringLiteral(VELTRINO_MODEL_SERVER)),
             qPrintable(server.error()));
     }
     void init() {
