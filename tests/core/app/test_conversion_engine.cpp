@@ -2,7 +2,9 @@
 // QCoreApplication.
 #include "TestEnvironment.h"
 #include "app/ConversionEngine.h"
+#include "app/Folders.h"
 #include "app/JobListModel.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,9 +34,11 @@ struct EngineFixture {
         testenv::writeFile(whisperFolder() + QStringLiteral("ggml-base.bin"), "model");
         engine.setWhisperFolder(whisperFolder());
         engine.setDataFolder(root.filePath(QStringLiteral("data/")));
+        engine.setWorkFolder(PrepareWorkFolder(platform::privateTempFolder()));
         settings.Destination = root.filePath(QStringLiteral("out"));
         engine.JobSettings = [this] { return settings; };
     }
+    ~EngineFixture() { RemoveWorkFolder(engine.workFolder()); }
     QString whisperFolder() const { return root.filePath(QStringLiteral("whisper/")); }
     QString output(const QString& name) const {
         return root.filePath(QStringLiteral("out/")) + name;
@@ -117,20 +121,6 @@ private Q_SLOTS:
         QVERIFY(QDir(fx.output({})).entryList(QDir::Files).isEmpty());
     }
 
-    void outputsNeverReplaceFiles() {
-        EngineFixture fx;
-        testenv::writeFile(fx.output(QStringLiteral("song.srt")), "mine");
-        fx.settings.OutputType = 1;
-        fx.jobs.append(fx.input(QStringLiteral("song.mp3")));
-        QVERIFY(fx.runToEnd());
-        QCOMPARE(fx.results(), QStringList{"OK"});
-        QCOMPARE(fx.engine.FinalOutputFile(), fx.output(QStringLiteral("song (2).srt")));
-        QCOMPARE(testenv::readFile(fx.output(QStringLiteral("song.srt"))), QByteArray("mine"));
-        // A second run takes the next free name.
-        QVERIFY(fx.runToEnd());
-        QCOMPARE(fx.engine.FinalOutputFile(), fx.output(QStringLiteral("song (3).srt")));
-    }
-
     void segmentsMoveTheProgress() {
         EngineFixture fx;
         fx.jobs.append(fx.input(QStringLiteral("a.mp3"),
@@ -155,6 +145,64 @@ private Q_SLOTS:
         QCOMPARE(fellBack.size(), 1);
         QCOMPARE(fx.engine.ModelFile(), fx.whisperFolder() + QStringLiteral("ggml-base.bin"));
         QCOMPARE(fx.results(), QStringList{"OK"});
+    }
+    void outputsNeverReplaceFilesOfEitherName() {
+        EngineFixture fx;
+        testenv::writeFile(fx.output(QStringLiteral("song.srt")), "mine");
+        testenv::writeFile(fx.output(QStringLiteral("song (3).srt")), "mine too");
+        fx.settings.OutputType = 1;
+        fx.jobs.append(fx.input(QStringLiteral("song.mp3")));
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.results(), QStringList{"OK"});
+        QCOMPARE(fx.engine.FinalOutputFile(), fx.output(QStringLiteral("song (2).srt")));
+        QVERIFY(testenv::readFile(fx.engine.FinalOutputFile()).contains(" --> "));
+        QCOMPARE(testenv::readFile(fx.output(QStringLiteral("song.srt"))), QByteArray("mine"));
+        QCOMPARE(testenv::readFile(fx.output(QStringLiteral("song (3).srt"))),
+                 QByteArray("mine too"));
+        // A second run takes the next free name.
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.engine.FinalOutputFile(), fx.output(QStringLiteral("song (4).srt")));
+    }
+
+    void unreadableOutputIsAnError() {
+        // The recognizer's output cannot be read back (a folder holds its name): "Error", and the
+        // report says why.
+        EngineFixture fx;
+        fx.jobs.append(fx.input(QStringLiteral("a.mp3")));
+        const QString blocked = fx.engine.workFolder() + QStringLiteral("temp.lrc");
+        QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inner")));
+        QSignalSpy reports(&fx.engine, &TConversionEngine::failureReport);
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.results(), QStringList{"Error"});
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(reports.front().at(1).toString().contains(
+            QStringLiteral("The recognizer's output could not be read: ")));
+        QVERIFY(QDir(fx.output({})).entryList(QDir::Files).isEmpty());
+    }
+
+    void workFolderGoneIsMadeAgain() {
+        // Another copy ending at the same moment can take the shared work folder away.
+        EngineFixture fx;
+        fx.jobs.append(fx.input(QStringLiteral("a.mp3")));
+        const QString work = fx.engine.workFolder();
+        QVERIFY(!work.isEmpty());
+        QVERIFY(QDir(work + QStringLiteral("..")).removeRecursively());
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.results(), QStringList{"OK"});
+        QCOMPARE(fx.engine.workFolder(), work);
+        QVERIFY(QFileInfo(work).isDir());
+    }
+
+    void emptyOutputIsAnErrorAndDeleted() {
+        EngineFixture fx;
+        fx.settings.ShowErrorDetails = false;
+        fx.jobs.append(fx.input(QStringLiteral("e.mp3"), "mode=empty\n"));
+        QSignalSpy reports(&fx.engine, &TConversionEngine::failureReport);
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.results(), QStringList{"Error"});
+        QVERIFY(reports.isEmpty());
+        QVERIFY(!QFile::exists(fx.engine.workFolder() + QStringLiteral("temp.lrc")));
+        QVERIFY(QDir(fx.output({})).isEmpty(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 };
 

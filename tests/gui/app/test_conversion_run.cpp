@@ -134,57 +134,6 @@ private Q_SLOTS:
                         .contains(QStringLiteral("The output file could not be written: ")));
     }
 
-    void unreadableOutputIsAnError() {
-        // The recognizer's output cannot be read back (a folder holds its name): "Error", and the
-        // report says why.
-        ConversionFixture fx;
-        TAppForm& form = fx.open({fx.input(QStringLiteral("a.mp3"))});
-        const QString blocked = form.WorkFolder() + QStringLiteral("temp.lrc");
-        QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inner")));
-        form.Button1->click();
-        QVERIFY(fx.waitIdle());
-        QCOMPARE(fx.results(), QStringList{"Error"});
-        const QList<QWidget*> reports = ConversionFixture::reportWindows();
-        QCOMPARE(reports.size(), 1);
-        QVERIFY(reports.front()
-                    ->findChild<QTextEdit*>(QStringLiteral("Memo1"))
-                    ->toPlainText()
-                    .contains(QStringLiteral("The recognizer's output could not be read: ")));
-        QVERIFY(QDir(fx.outputFolder()).entryList(QDir::Files).isEmpty());
-    }
-
-    void workFolderGoneIsMadeAgain() {
-        // Another copy ending at the same moment can take the shared work folder away.
-        ConversionFixture fx;
-        TAppForm& form = fx.open({fx.input(QStringLiteral("a.mp3"))});
-        const QString work = form.WorkFolder();
-        QVERIFY(!work.isEmpty());
-        QVERIFY(QDir(work + QStringLiteral("..")).removeRecursively());
-        form.Button1->click();
-        QVERIFY(fx.waitIdle());
-        QCOMPARE(fx.results(), QStringList{"OK"});
-        QCOMPARE(form.WorkFolder(), work);
-        QVERIFY(QFileInfo(work).isDir());
-    }
-
-    void outputNamesNeverReplaceFiles() {
-        ConversionFixture fx;
-        ConversionFixture::writeFile(fx.outputs.filePath(QStringLiteral("song.srt")), "mine");
-        ConversionFixture::writeFile(fx.outputs.filePath(QStringLiteral("song (3).srt")),
-                                     "mine too");
-        TAppForm& form = fx.open({fx.input(QStringLiteral("song.mp3"))});
-        form.RadioButton2->setChecked(true);
-        form.Button1->click();
-        QVERIFY(fx.waitIdle());
-        QCOMPARE(fx.results(), QStringList{"OK"});
-        QCOMPARE(form.FinalOutputFile(), fx.outputs.filePath(QStringLiteral("song (2).srt")));
-        QVERIFY(ConversionFixture::readFile(form.FinalOutputFile()).contains(" --> "));
-        QCOMPARE(ConversionFixture::readFile(fx.outputs.filePath(QStringLiteral("song.srt"))),
-                 QByteArray("mine"));
-        QCOMPARE(ConversionFixture::readFile(fx.outputs.filePath(QStringLiteral("song (3).srt"))),
-                 QByteArray("mine too"));
-    }
-
     void encodingsByteForByte_data() {
         QTest::addColumn<QString>("menuItem");
         QTest::addColumn<int>("outputType");
@@ -213,17 +162,6 @@ private Q_SLOTS:
         QVERIFY(fx.waitIdle());
         QCOMPARE(fx.results(), QStringList{"OK"});
         QCOMPARE(ConversionFixture::readFile(form.FinalOutputFile()), expected);
-    }
-
-    void emptyOutputIsAnErrorAndDeleted() {
-        ConversionFixture fx;
-        TAppForm& form = fx.open({fx.input(QStringLiteral("e.mp3"), "mode=empty\n")});
-        form.ShowErrorDetails1->setChecked(false);
-        form.Button1->click();
-        QVERIFY(fx.waitIdle());
-        QCOMPARE(fx.results(), QStringList{"Error"});
-        QVERIFY(!QFile::exists(form.WorkFolder() + QStringLiteral("temp.lrc")));
-        QVERIFY(QDir(fx.outputFolder()).isEmpty(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
     void progressCapsAtHundredAndWaitsForDuration() {
