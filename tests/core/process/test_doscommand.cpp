@@ -45,6 +45,20 @@ QString escaped(const QString& AText) {
 }
 
 constexpr int RunTimeout = 20000;
+
+// The interface handles the first line for longer than the limits the tests set (2.5 s),
+// taking events meanwhile as a busy window would.
+void keepTheInterfaceBusyOnTheFirstLine(Recorder& rec, TDosCommand& command) {
+    rec.onLine = [&command](const QString&, TOutputType AType) {
+        if (AType != otEntireLine || command.Lines().size() != 1)
+            return;
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 2500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+}
+
 } // namespace
 
 class TestDosCommand : public QObject {
@@ -423,14 +437,7 @@ private slots:
         TDosCommand command;
         Recorder rec;
         rec.attach(command);
-        rec.onLine = [&](const QString&, TOutputType AType) {
-            if (AType != otEntireLine || command.Lines().size() != 1)
-                return;
-            QElapsedTimer busy;
-            busy.start();
-            while (busy.elapsed() < 2500)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        };
+        keepTheInterfaceBusyOnTheFirstLine(rec, command);
         command.setMaxTimeAfterLastOutput(1);
         command.setCommandLine(childCommand({"flood:20000:100"}));
         command.Execute();
@@ -812,14 +819,7 @@ private slots:
         TDosCommand command;
         Recorder rec;
         rec.attach(command);
-        rec.onLine = [&](const QString&, TOutputType AType) {
-            if (AType != otEntireLine || command.Lines().size() != 1)
-                return;
-            QElapsedTimer busy;
-            busy.start();
-            while (busy.elapsed() < 2500)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        };
+        keepTheInterfaceBusyOnTheFirstLine(rec, command);
         command.setMaxTimeAfterBeginning(1);
         command.setCommandLine(childCommand({"flood:600:100"}));
         command.Execute();
