@@ -1,0 +1,230 @@
+// veltrino-cli as a process: usage errors, help and version, the model list, fetch against the
+// loopback HTTPS repository, and the many-machines recipe in its local form (GNU parallel).
+
+#include "CliProgram.h"
+#include "ModelServer.h"
+#include "TestEnvironment.h"
+
+#include "models/ModelCatalogue.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+// The loopback repository's script, wherever the test folders keep it.
+QString ModelServerScript() {
+    for (const QString& place : {QStringLiteral("/tests/support/model_server.py"),
+                                 QStringLiteral("/tests/models/model_server.py")}) {
+        const QString path = testenv::sourceRoot() + place;
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+} // namespace
+
+class TestCliCommands : public QObject {
+    Q_OBJECT
+    CliProgram program;
+    QTemporaryDir work;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(work.isValid());
+        QVERIFY(program.install(QStringLiteral(FAKE_WHISPER_CLI)));
+    }
+
+    void usageErrors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("nothing") << QStringList() << QByteArray("no command given");
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("transcribe")}
+                                         << QByteArray("unknown command \"transcribe\"");
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("convert"), QStringLiteral("--colour"),
+                           QStringLiteral("a.wav")}
+            << QByteArray("unknown option --colour");
+        QTest::newRow("no path") << QStringList{QStringLiteral("convert"), QStringLiteral("--json")}
+                                 << QByteArray("convert needs at least one file or folder");
+        QTest::newRow("unknown model")
+            << QStringList{QStringLiteral("convert"), QStringLiteral("--model=huge"),
+                           QStringLiteral("a.wav")}
+            << QByteArray("bad value \"huge\" for --model");
+        QTest::newRow("bad format")
+            << QStringList{QStringLiteral("convert"), QStringLiteral("--format"),
+                           QStringLiteral("lrc,doc"), QStringLiteral("a.wav")}
+            << QByteArray("bad value \"doc\" for --format");
+        QTest::newRow("bad language")
+            << QStringList{QStringLiteral("convert"), QStringLiteral("--language"),
+                           QStringLiteral("Quenya"), QStringLiteral("a.wav")}
+            << QByteArray("bad value \"Quenya\" for --language");
+        QTest::newRow("value missing")
+            << QStringList{QStringLiteral("convert"), QStringLiteral("a.wav"),
+                           QStringLiteral("--max-len")}
+            << QByteArray("option --max-len needs a value");
+        QTest::newRow("both places")
+            << QStringList{QStringLiteral("convert"), QStringLiteral("--output-dir=/tmp"),
+                           QStringLiteral("--beside-source"), QStringLiteral("a.wav")}
+            << QByteArray("--output-dir and --beside-source exclude each other");
+        QTest::newRow("fetch unknown model")
+            << QStringList{QStringLiteral("fetch"), QStringLiteral("huge")}
+            << QByteArray("unknown model \"huge\"");
+        QTest::newRow("fetch plain http")
+            << QStringList{QStringLiteral("fetch"), QStringLiteral("small"),
+                           QStringLiteral("--repository"), QStringLiteral("http://example.org")}
+            << QByteArray("bad value \"http://example.org\" for --repository");
+    }
+    void usageErrors() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, message);
+        const CliResult r = program.run(args);
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out, QByteArray());
+        QCOMPARE(r.errLines().size(), 1);
+        const QByteArray line = r.errLines().first();
+        QVERIFY2(line.startsWith("veltrino-cli: " + message), line.constData());
+        QVERIFY2(line.contains("--help)"), line.constData());
+    }
+
+    void helpAndVersion_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("program") << QStringList{QStringLiteral("--help")}
+                                 << QByteArray("Usage: veltrino-cli COMMAND");
+        QTest::newRow("convert") << QStringList{QStringLiteral("convert"), QStringLiteral("-h")}
+                                 << QByteArray("Usage: veltrino-cli convert");
+        QTest::newRow("models") << QStringList{QStringLiteral("models"), QStringLiteral("--help")}
+                                << QByteArray("Usage: veltrino-cli models");
+        QTest::newRow("fetch") << QStringList{QStringLiteral("fetch"), QStringLiteral("--help")}
+                               << QByteArray("Usage: veltrino-cli fetch");
+        // The window's version block: the project's name and major.minor version.
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")}
+                                 << QByteArray("veltrino-cli (" VELTRINO_COMPANY
+                                               " " VELTRINO_PRODUCT
+                                               ") " VELTRINO_VERSION_MAJOR_MINOR "\n");
+    }
+    void helpAndVersion() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, start);
+        const CliResult r = program.run(args);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.startsWith(start), r.out.constData());
+        QCOMPARE(r.err, QByteArray());
+    }
+
+    void modelsListsTheFive() {
+        // One downloaded model in the data folder (the writable program folder).
+        QVERIFY(testenv::writeFile(program.folder() + QStringLiteral("/ggml-medium.bin"), "m"));
+        const CliResult r = program.run({QStringLiteral("models")});
+        QFile::remove(program.folder() + QStringLiteral("/ggml-medium.bin"));
+        QCOMPARE(r.exitCode, 0);
+        const QList<QByteArray> lines = r.outLines();
+        QCOMPARE(lines.size(), 6);
+        QVERIFY(lines.at(0).startsWith("MODEL"));
+        const QStringList keys{QStringLiteral("base"), QStringLiteral("small"),
+                               QStringLiteral("medium"), QStringLiteral("large"),
+                               QStringLiteral("large-turbo")};
+        const QStringList present{QStringLiteral("yes"), QStringLiteral("no"),
+                                  QStringLiteral("yes"), QStringLiteral("no"),
+                                  QStringLiteral("no")};
+        for (int i = 0; i < 5; ++i) {
+            const QStringList columns =
+                QString::fromUtf8(lines.at(i + 1)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const TModelInfo& model = ModelCatalogue().at(i);
+            QCOMPARE(columns.value(0), keys.at(i));
+            QVERIFY(model.Caption.contains(columns.value(1) + QLatin1Char(' ') + columns.value(2)));
+            QCOMPARE(columns.value(3), model.LocalName);
+            QCOMPARE(columns.value(4), present.at(i));
+            const QString where = i == 0 ? QStringLiteral("/whisper/") : QStringLiteral("/");
+            QVERIFY(lines.at(i + 1).endsWith(
+                (QLatin1Char(' ') + program.folder() + where + model.LocalName).toUtf8()));
+        }
+    }
+
+    void fetchWritesTheModel() {
+        const QString script = ModelServerScript();
+        if (script.isEmpty())
+            QSKIP("model_server.py is not in tests/support or tests/models");
+        ModelServer server;
+        QVERIFY2(server.start(script), qPrintable(server.error()));
+        constexpr qint64 Size = 3 * 1024 * 1024 + 17;
+        const QString target = program.folder() + QStringLiteral("/ggml-small.bin");
+        const CliResult r = program.run({QStringLiteral("fetch"), QStringLiteral("small"),
+                                         QStringLiteral("--repository"),
+                                         server.baseUrl(QStringLiteral("fixed"), Size),
+                                         QStringLiteral("--ca-file"), server.caFile()});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(testenv::readFile(target), ModelServer::body(Size));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().value(QStringLiteral("path")).toString(),
+                 QStringLiteral("/fixed/%1/resolve/main/ggml-small.bin").arg(Size));
+        QVERIFY(QFile::remove(target));
+    }
+
+    void fetchFailureLeavesNothing() {
+        const QString script = ModelServerScript();
+        if (script.isEmpty())
+            QSKIP("model_server.py is not in tests/support or tests/models");
+        ModelServer server;
+        QVERIFY2(server.start(script), qPrintable(server.error()));
+        const QString target = program.folder() + QStringLiteral("/ggml-large.bin");
+        const CliResult r = program.run({QStringLiteral("fetch"), QStringLiteral("large"),
+                                         QStringLiteral("--repository"),
+                                         server.baseUrl(QStringLiteral("page"), 1000),
+                                         QStringLiteral("--ca-file"), server.caFile()});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
+        QVERIFY2(r.err.contains("veltrino-cli: "), r.err.constData());
+    }
+
+    // The README's recipe in its local form: GNU parallel runs one convert --json per file and
+    // the JSON lines are collected in one file.
+    void parallelRecipe() {
+        const QString parallel = QStandardPaths::findExecutable(QStringLiteral("parallel"));
+        if (parallel.isEmpty())
+            QSKIP("GNU parallel is not installed (apt-get install parallel; tools/deps.sh)");
+        const QString folder = work.filePath(QStringLiteral("collection"));
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList names{QStringLiteral("one.wav"), QStringLiteral("two.wav")};
+        for (const QString& name : names)
+            QVERIFY(testenv::writeFile(folder + QLatin1Char('/') + name,
+                                       "#fake-whisper\nsegment=0,1, hi\n"));
+        const QString results = work.filePath(QStringLiteral("results.jsonl"));
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), program.runtime());
+        environment.insert(QStringLiteral("CLI"), program.executable());
+        environment.insert(QStringLiteral("COLLECTION"), folder);
+        environment.insert(QStringLiteral("RESULTS"), results);
+        shell.setProcessEnvironment(environment);
+        shell.start(
+            QStringLiteral("bash"),
+            {QStringLiteral("-c"),
+             QStringLiteral("find \"$COLLECTION\" -name '*.wav' -print0 | "
+                            "parallel -0 -j2 -q --will-cite \"$CLI\" convert --json --quiet "
+                            "{} > \"$RESULTS\"")});
+        QVERIFY(shell.waitForFinished(120000));
+        QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+        const QList<QByteArray> lines = testenv::readFile(results).trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QStringList sources;
+        for (const QByteArray& line : lines) {
+            const QJsonObject job = QJsonDocument::fromJson(line).object();
+            QCOMPARE(job.value(QStringLiteral("result")).toString(), QStringLiteral("OK"));
+            sources.append(QFileInfo(job.value(QStringLiteral("source")).toString()).fileName());
+        }
+        sources.sort();
+        QCOMPARE(sources, names);
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/one.lrc")));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/two.lrc")));
+    }
+};
+
+VELTRINO_TEST_CORE_MAIN(TestCliCommands)
+#include "test_cli_commands.moc"

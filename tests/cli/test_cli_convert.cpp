@@ -1,0 +1,292 @@
+// veltrino-cli convert, run as a process from a test program folder with the recognizer double
+// installed as whisper/whisper-cli: results, outputs and their bytes, JSON lines, never-replacing
+// names, several formats from one recognition, the thread rule, and Ctrl-C.
+
+#include "CliProgram.h"
+#include "TestEnvironment.h"
+
+#include "app/ConversionEngine.h"
+#include "app/Folders.h"
+#include "app/JobListModel.h"
+#include "app/RecognizerCommand.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// An input whose first line tells the double what to do; args_file records every run.
+QByteArray Script(const QString& argsFile, const QByteArray& keys = "segment=0,2, hello") {
+    return "#fake-whisper\nargs_file=" + QFile::encodeName(argsFile) + '\n' + keys + '\n';
+}
+
+// The runs the double recorded: each the list of its arguments.
+QList<QStringList> RecordedRuns(const QString& argsFile) {
+    QList<QStringList> runs{{}};
+    const QList<QByteArray> lines = testenv::readFile(argsFile).split('\n');
+    for (const QByteArray& line : lines) {
+        if (line == "--")
+            runs.append(QStringList());
+        else if (!line.isEmpty())
+            runs.last().append(QString::fromUtf8(line));
+    }
+    runs.removeLast();
+    return runs;
+}
+
+QList<QJsonObject> JsonLines(const CliResult& result) {
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : result.outLines()) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return {};
+        objects.append(document.object());
+    }
+    return objects;
+}
+
+// Every recognizer process still alive whose program is that file.
+int ProcessesRunning(const QString& program) {
+    int count = 0;
+    const QString target = QFileInfo(program).canonicalFilePath();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+        if (!exe.isEmpty() && exe == target)
+            ++count;
+    }
+    return count;
+}
+
+QStringList FilesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    return files;
+}
+
+} // namespace
+
+class TestCliConvert : public QObject {
+    Q_OBJECT
+    CliProgram program;
+    QTemporaryDir work;
+
+    QString audio(const QString& name) const { return work.filePath(name); }
+    QString argsFile() const { return work.filePath(QStringLiteral("args.txt")); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(work.isValid());
+        QVERIFY(program.install(QStringLiteral(FAKE_WHISPER_CLI)));
+    }
+    void init() {
+        QDir dir(work.path());
+        dir.removeRecursively();
+        QVERIFY(QDir().mkpath(work.path()));
+    }
+
+    void threeFilesOneFailure_data() {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("utf8-bom") << QStringLiteral("utf8-bom")
+                                  << QByteArray("\xEF\xBB\xBF[00:00.00] Grüße aus Köln\r\n");
+        QTest::newRow("utf8") << QStringLiteral("utf8")
+                              << QByteArray("[00:00.00] Grüße aus Köln\r\n");
+    }
+    void threeFilesOneFailure() {
+        QFETCH(QString, encoding);
+        QFETCH(QByteArray, expected);
+        const QByteArray keys = "segment=0,2, Grüße aus Köln  ";
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("a.wav")), Script(argsFile(), keys)));
+        QVERIFY(
+            testenv::writeFile(audio(QStringLiteral("b.wav")), Script(argsFile(), "mode=fail")));
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("c.mp3")), Script(argsFile(), keys)));
+
+        const CliResult r = program.run({QStringLiteral("convert"), QStringLiteral("--json"),
+                                         QStringLiteral("--encoding"), encoding, work.path()});
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(testenv::readFile(audio(QStringLiteral("a.lrc"))), expected);
+        QCOMPARE(testenv::readFile(audio(QStringLiteral("c.lrc"))), expected);
+        QVERIFY(!QFileInfo::exists(audio(QStringLiteral("b.lrc"))));
+
+        const QList<QJsonObject> jobs = JsonLines(r);
+        QCOMPARE(jobs.size(), 3);
+        QMap<QString, QJsonObject> bySource;
+        for (const QJsonObject& job : jobs)
+            bySource.insert(QFileInfo(job.value(QStringLiteral("source")).toString()).fileName(),
+                            job);
+        QCOMPARE(bySource.keys(), (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav"),
+                                               QStringLiteral("c.mp3")}));
+        const QJsonObject ok = bySource.value(QStringLiteral("a.wav"));
+        QCOMPARE(ok.value(QStringLiteral("result")).toString(), QStringLiteral("OK"));
+        QCOMPARE(ok.value(QStringLiteral("outputs")).toArray(),
+                 QJsonArray{audio(QStringLiteral("a.lrc"))});
+        QCOMPARE(ok.value(QStringLiteral("error")).toString(), QString());
+        QVERIFY(ok.value(QStringLiteral("seconds")).toDouble() >= 0);
+        const QJsonObject failed = bySource.value(QStringLiteral("b.wav"));
+        QCOMPARE(failed.value(QStringLiteral("result")).toString(), QStringLiteral("Error"));
+        QCOMPARE(failed.value(QStringLiteral("outputs")).toArray(), QJsonArray());
+        QVERIFY2(failed.value(QStringLiteral("error"))
+                     .toString()
+                     .contains(QStringLiteral("failed to read audio")),
+                 qPrintable(failed.value(QStringLiteral("error")).toString()));
+        // Not a terminal: one line per finished job on standard error.
+        QCOMPARE(r.errLines().size(), 3);
+    }
+
+    void secondRunTakesNumberedNames() {
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("song.wav")), Script(argsFile())));
+        const QStringList args{QStringLiteral("convert"), QStringLiteral("--format=srt,txt"),
+                               audio(QStringLiteral("song.wav"))};
+        const QByteArray first = testenv::readFile(audio(QStringLiteral("song.wav")));
+        QCOMPARE(program.run(args).exitCode, 0);
+        const QByteArray firstSrt = testenv::readFile(audio(QStringLiteral("song.srt")));
+        QVERIFY(!firstSrt.isEmpty());
+        const CliResult second = program.run(args);
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(testenv::readFile(audio(QStringLiteral("song.srt"))), firstSrt);
+        QCOMPARE(testenv::readFile(audio(QStringLiteral("song (2).srt"))), firstSrt);
+        QVERIFY(QFileInfo::exists(audio(QStringLiteral("song (2).txt"))));
+        QVERIFY(second.err.contains("song (2).srt, "));
+        QCOMPARE(testenv::readFile(audio(QStringLiteral("song.wav"))), first);
+    }
+
+    void severalFormatsFromOneRecognition() {
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("x.wav")), Script(argsFile())));
+        const CliResult r = program.run({QStringLiteral("convert"), QStringLiteral("--format"),
+                                         QStringLiteral("lrc,srt"), QStringLiteral("--format"),
+                                         QStringLiteral("vtt"), audio(QStringLiteral("x.wav"))});
+        QCOMPARE(r.exitCode, 0);
+        const QList<QStringList> runs = RecordedRuns(argsFile());
+        QCOMPARE(runs.size(), 1);
+        QVERIFY(runs.first().contains(QStringLiteral("-olrc")));
+        QVERIFY(runs.first().contains(QStringLiteral("-osrt")));
+        QVERIFY(runs.first().contains(QStringLiteral("-ovtt")));
+        QVERIFY(testenv::readFile(audio(QStringLiteral("x.lrc")))
+                    .startsWith("\xEF\xBB\xBF[00:00.00] hello"));
+        QVERIFY(testenv::readFile(audio(QStringLiteral("x.srt")))
+                    .contains("00:00:00,000 --> 00:00:02,000"));
+        QVERIFY(testenv::readFile(audio(QStringLiteral("x.vtt"))).contains("WEBVTT"));
+    }
+
+    void outputFolderAndMissingSource() {
+        const QString out = work.filePath(QStringLiteral("out/deeper"));
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("y.wav")), Script(argsFile())));
+        const CliResult r = program.run(
+            {QStringLiteral("convert"), QStringLiteral("--json"), QStringLiteral("--output-dir"),
+             out, audio(QStringLiteral("y.wav")), audio(QStringLiteral("gone.wav"))});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(QFileInfo::exists(out + QStringLiteral("/y.lrc")));
+        const QList<QJsonObject> jobs = JsonLines(r);
+        QCOMPARE(jobs.size(), 2);
+        QCOMPARE(jobs.at(1).value(QStringLiteral("result")).toString(), QStringLiteral("Error"));
+        QCOMPARE(jobs.at(1).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("No such file"));
+    }
+
+    void threadsOption_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("expected"); // empty: no -t at all
+        const int rule = ThreadsArgumentFor(UsableProcessorCount());
+        QTest::newRow("default") << QStringList()
+                                 << (rule > 0
+                                         ? QStringList{QStringLiteral("-t"), QString::number(rule)}
+                                         : QStringList());
+        QTest::newRow("explicit") << QStringList{QStringLiteral("--threads"), QStringLiteral("3")}
+                                  << QStringList{QStringLiteral("-t"), QStringLiteral("3")};
+    }
+    void threadsOption() {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, expected);
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("t.wav")), Script(argsFile())));
+        const CliResult r = program.run(QStringList{QStringLiteral("convert")} + options +
+                                        QStringList{audio(QStringLiteral("t.wav"))});
+        QVERIFY(r.finished);
+        const QList<QStringList> runs = RecordedRuns(argsFile());
+        QCOMPARE(runs.size(), 1);
+        const qsizetype at = runs.first().indexOf(QStringLiteral("-t"));
+        if (expected.isEmpty())
+            QCOMPARE(at, qsizetype(-1));
+        else
+            QCOMPARE(runs.first().mid(at, 2), expected);
+    }
+
+    // With every option at its default, the recognizer's command line is the one the engine
+    // gives the window with its default controls (output beside the source): only the private
+    // work folder of each process differs.
+    void defaultsGiveTheWindowsCommandLine() {
+        const QString input = audio(QStringLiteral("same.wav"));
+        QVERIFY(testenv::writeFile(input, Script(argsFile())));
+        QCOMPARE(program.run({QStringLiteral("convert"), input}).exitCode, 0);
+        QVERIFY(QFile::remove(audio(QStringLiteral("same.lrc"))));
+
+        TJobListModel jobs;
+        jobs.append(input);
+        TConversionEngine engine(jobs);
+        engine.setWhisperFolder(program.folder() + QStringLiteral("/whisper/"));
+        engine.setDataFolder(program.folder() + QLatin1Char('/'));
+        engine.setWorkFolder(PrepareWorkFolder(work.filePath(QStringLiteral("own"))));
+        engine.JobSettings = [] {
+            TJobSettings settings; // the window's defaults
+            settings.UseSourceFolder = true;
+            settings.Threads = ThreadsArgumentFor(UsableProcessorCount());
+            return settings;
+        };
+        QSignalSpy finished(&engine, &TConversionEngine::runFinished);
+        QVERIFY(engine.Start());
+        QVERIFY(finished.wait(30000));
+
+        QList<QStringList> runs = RecordedRuns(argsFile());
+        QCOMPARE(runs.size(), 2);
+        for (QStringList& run : runs) {
+            const qsizetype of = run.indexOf(QStringLiteral("-of"));
+            QVERIFY(of > 0 && run.at(of + 1).endsWith(QStringLiteral("/temp")));
+            run[of + 1] = QStringLiteral("<work folder>/temp");
+        }
+        QCOMPARE(runs.at(0), runs.at(1));
+        RemoveWorkFolder(engine.workFolder());
+    }
+
+    void interruptStopsTheRecognizerAtOnce() {
+        const QString input = audio(QStringLiteral("slow.wav"));
+        QVERIFY(testenv::writeFile(input, Script(argsFile(), "mode=slow")));
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("next.wav")), Script(argsFile())));
+        QProcess process;
+        program.start(process, {QStringLiteral("convert"), QStringLiteral("--json"), input,
+                                audio(QStringLiteral("next.wav"))});
+        QVERIFY(process.waitForStarted(10000));
+        // The recognizer has started once the double has recorded its arguments.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(argsFile()), 30000);
+        QCOMPARE(ProcessesRunning(program.recognizer()), 1);
+        QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+        // The double would go on for 10 s; the stop must not wait for it.
+        QVERIFY(process.waitForFinished(8000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        QCOMPARE(ProcessesRunning(program.recognizer()), 0);
+        const QByteArray out = process.readAllStandardOutput();
+        const QJsonObject job = QJsonDocument::fromJson(out.trimmed()).object();
+        QCOMPARE(job.value(QStringLiteral("result")).toString(), QStringLiteral("Stopped"));
+        // Neither a partial output nor a temporary file, and the next job never started.
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("args.txt"), QStringLiteral("next.wav"),
+                              QStringLiteral("slow.wav")}));
+        QCOMPARE(FilesUnder(program.runtime()), QStringList());
+        QCOMPARE(RecordedRuns(argsFile()).size(), 1);
+    }
+};
+
+VELTRINO_TEST_CORE_MAIN(TestCliConvert)
+#include "test_cli_convert.moc"

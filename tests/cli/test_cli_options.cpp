@@ -1,0 +1,171 @@
+// The pure parts of veltrino-cli: option parsing, language and model names, the thread rule, the
+// JSON line and the progress texts.
+
+#include "TestEnvironment.h"
+
+#include "app/RecognizerCommand.h"
+#include "cli/CliOptions.h"
+#include "cli/ConvertCommand.h"
+#include "cli/JobReport.h"
+#include "cli/TerminalProgress.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+class TestCliOptions : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void defaultsAreTheWindows() {
+        const TCliRequest r = ParseCommandLine({QStringLiteral("convert"), QStringLiteral("a")},
+                                               QStringLiteral("/base"));
+        QCOMPARE(r.Error, QString());
+        const TJobSettings s = JobSettingsFor(r.Convert);
+        QCOMPARE(s.OutputType, 0);
+        QCOMPARE(s.MoreOutputTypes, QList<int>());
+        QCOMPARE(s.LineLength, 40);
+        QVERIFY(s.AutoDetect);
+        QCOMPARE(s.ModelIndex, 0);
+        QVERIFY(s.UseSourceFolder);
+        QCOMPARE(s.Encoding, TOutputEncoding::Utf8Bom);
+        QVERIFY(!s.ShowErrorDetails);
+        QCOMPARE(s.Threads, ThreadsArgumentFor(UsableProcessorCount()));
+        QCOMPARE(r.Convert.Paths, QStringList{QStringLiteral("a")});
+    }
+
+    void convertOptions_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<int>("lineLength");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("formats repeated and listed")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("SRT,vtt"),
+                           QStringLiteral("--format=srt"), QStringLiteral("--format=txt")}
+            << QList<int>{1, 2, 3} << 40 << QString() << 0 << QString() << 2;
+        QTest::newRow("code") << QStringList{QStringLiteral("--language=de")} << QList<int>{0} << 40
+                              << QStringLiteral("German [de]") << 0 << QString() << 2;
+        QTest::newRow("name") << QStringList{QStringLiteral("--language"), QStringLiteral("german")}
+                              << QList<int>{0} << 40 << QStringLiteral("German [de]") << 0
+                              << QString() << 2;
+        QTest::newRow("item") << QStringList{QStringLiteral("--language"),
+                                             QStringLiteral("German [de]")}
+                              << QList<int>{0} << 40 << QStringLiteral("German [de]") << 0
+                              << QString() << 2;
+        QTest::newRow("auto") << QStringList{QStringLiteral("--language=de"),
+                                             QStringLiteral("--language=AUTO")}
+                              << QList<int>{0} << 40 << QString() << 0 << QString() << 2;
+        QTest::newRow("no limit, turbo, utf8")
+            << QStringList{QStringLiteral("--max-len=0"), QStringLiteral("--model"),
+                           QStringLiteral("large-turbo"), QStringLiteral("--encoding=utf8")}
+            << QList<int>{0} << 0 << QString() << 4 << QString() << 1;
+        QTest::newRow("relative output folder, ansi")
+            << QStringList{QStringLiteral("--output-dir"), QStringLiteral("out/../subs"),
+                           QStringLiteral("--encoding"), QStringLiteral("ansi")}
+            << QList<int>{0} << 40 << QString() << 0 << QStringLiteral("/base/subs") << 0;
+    }
+    void convertOptions() {
+        QFETCH(QStringList, args);
+        QFETCH(QList<int>, types);
+        QFETCH(int, lineLength);
+        QFETCH(QString, language);
+        QFETCH(int, model);
+        QFETCH(QString, folder);
+        QFETCH(int, encoding);
+        const TCliRequest r = ParseCommandLine(QStringList{QStringLiteral("convert")} + args +
+                                                   QStringList{QStringLiteral("x.wav")},
+                                               QStringLiteral("/base"));
+        QCOMPARE(r.Error, QString());
+        QCOMPARE(r.Command, TCliCommand::Convert);
+        QCOMPARE(r.Convert.OutputTypes, types);
+        QCOMPARE(r.Convert.LineLength, lineLength);
+        QCOMPARE(r.Convert.LanguageItem, language);
+        QCOMPARE(r.Convert.ModelIndex, model);
+        QCOMPARE(r.Convert.OutputFolder, folder);
+        QCOMPARE(int(r.Convert.Encoding), encoding);
+    }
+
+    void operandsAfterDoubleDash() {
+        const TCliRequest r =
+            ParseCommandLine({QStringLiteral("convert"), QStringLiteral("--quiet"),
+                              QStringLiteral("--"), QStringLiteral("--json"), QStringLiteral("-")},
+                             QStringLiteral("/"));
+        QCOMPARE(r.Error, QString());
+        QVERIFY(r.Convert.Quiet);
+        QVERIFY(!r.Convert.Json);
+        QCOMPARE(r.Convert.Paths, (QStringList{QStringLiteral("--json"), QStringLiteral("-")}));
+    }
+
+    void threadRule_data() {
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("argument");
+        QTest::newRow("1") << 1 << 0;
+        QTest::newRow("2") << 2 << 0;
+        QTest::newRow("4") << 4 << 0;
+        QTest::newRow("5") << 5 << 5;
+        QTest::newRow("64") << 64 << 64;
+    }
+    void threadRule() {
+        QFETCH(int, cores);
+        QFETCH(int, argument);
+        QCOMPARE(ThreadsArgumentFor(cores), argument);
+        QCOMPARE(RecognizerDefaultThreads(cores), std::min(4, cores));
+    }
+
+    void usableCoresFollowTheAffinityMask() {
+        cpu_set_t saved;
+        QCOMPARE(sched_getaffinity(0, sizeof saved, &saved), 0);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        int first = 0;
+        while (!CPU_ISSET(first, &saved))
+            ++first;
+        CPU_SET(first, &one);
+        QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+        const int count = UsableProcessorCount();
+        QCOMPARE(sched_setaffinity(0, sizeof saved, &saved), 0);
+        QCOMPARE(count, 1);
+        QCOMPARE(UsableProcessorCount(), CPU_COUNT(&saved));
+    }
+
+    void jsonLineKeepsItsOrderAndEscapes() {
+        const TJobRecord record{QStringLiteral("/m/a \"b\".mp3"),
+                                {QStringLiteral("/m/a.lrc"), QStringLiteral("/m/a.srt")},
+                                QStringLiteral("OK"),
+                                1.23456,
+                                QString()};
+        const QByteArray line = JobJsonLine(record);
+        const QByteArray expected = "{\"source\":\"/m/a \\\"b\\\".mp3\","
+                                    "\"outputs\":[\"/m/a.lrc\",\"/m/a.srt\"],"
+                                    "\"result\":\"OK\",\"seconds\":1.235,\"error\":\"\"}\n";
+        QCOMPARE(line, expected);
+        QCOMPARE(QJsonDocument::fromJson(line).object().value(QStringLiteral("source")).toString(),
+                 record.Source);
+    }
+
+    void progressTexts_data() {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<qint64>("elapsed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("before the first segment")
+            << -1 << qint64(5000) << QStringLiteral("[2/3] a.mp3  0:05 elapsed");
+        QTest::newRow("a quarter")
+            << 25 << qint64(30000)
+            << QStringLiteral("[2/3] a.mp3  25%  0:30 elapsed, about 1:30 left");
+        QTest::newRow("hours") << 50 << qint64(3723000)
+                               << QStringLiteral(
+                                      "[2/3] a.mp3  50%  1:02:03 elapsed, about 1:02:03 left");
+    }
+    void progressTexts() {
+        QFETCH(int, percent);
+        QFETCH(qint64, elapsed);
+        QFETCH(QString, text);
+        QCOMPARE(ProgressText(2, 3, QStringLiteral("a.mp3"), percent, elapsed), text);
+    }
+};
+
+VELTRINO_TEST_CORE_MAIN(TestCliOptions)
+#include "test_cli_options.moc"
