@@ -30,6 +30,8 @@ private Q_SLOTS:
                                  QString(3000, QLatin1Char('x')) + QStringLiteral(".mp3)...");
         form.SetStatusText(longText);
         QCoreApplication::processEvents();
+        // Text from files and the recognizer is never taken as markup.
+        QCOMPARE(form.StatusPanel->textFormat(), Qt::PlainText);
         QCOMPARE(form.width(), 900);
         QVERIFY(form.minimumSizeHint().width() < 900);
         QCOMPARE(form.StatusText(), longText);
@@ -55,7 +57,9 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("song.mp3"));
         QFile(file).open(QIODevice::WriteOnly);
         QMimeData data;
+        // File managers offer the path as text too, which a line edit would paste.
         data.setUrls({QUrl::fromLocalFile(file)});
+        data.setText(file);
         // Through the window, as the system delivers a drop: the window finds the widget under
         // the pointer that takes drops.
         const QPoint at = form.Edit1->mapTo(&form, form.Edit1->rect().center());
