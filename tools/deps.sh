@@ -9,6 +9,7 @@ packages=(
     openssl ca-certificates python3 curl
     xvfb xauth fonts-dejavu-core
     sox libsox-fmt-all lame flac vorbis-tools
+    parallel
 )
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
