@@ -120,7 +120,10 @@ private:
         QObject::connect(&FEngine, &TConversionEngine::failureReport, &FProgress,
                          [](int, const QString& report) {
                              QString text = report;
-                             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                             // The window's report breaks lines with CR (and CR LF
+                             // in the console part); a terminal wants LF.
+                             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                 .replace(QLatin1Char('\r'), QLatin1Char('\n'));
                              std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
                              std::fflush(stderr);
                          });

@@ -163,6 +163,26 @@ private Q_SLOTS:
         QCOMPARE(testenv::readFile(audio(QStringLiteral("song.wav"))), first);
     }
 
+    void reportOnRequest_data() {
+        QTest::addColumn<bool>("report");
+        QTest::newRow("--report") << true;
+        QTest::newRow("without") << false;
+    }
+    void reportOnRequest() {
+        QFETCH(bool, report);
+        const QString input = audio(QStringLiteral("bad.wav"));
+        QVERIFY(testenv::writeFile(input, Script(argsFile(), "mode=fail")));
+        QStringList args{QStringLiteral("convert"), input};
+        if (report)
+            args.insert(1, QStringLiteral("--report"));
+        const CliResult r = program.run(args);
+        QCOMPARE(r.exitCode, 1);
+        // The window's report, one item a line: the source, then what the recognizer printed.
+        QCOMPARE(r.err.contains("\nInput: " + input.toUtf8() + '\n'), report);
+        QCOMPARE(r.err.contains("\nModel: "), report);
+        QVERIFY(!r.err.contains('\r'));
+    }
+
     void severalFormatsFromOneRecognition() {
         QVERIFY(testenv::writeFile(audio(QStringLiteral("x.wav")), Script(argsFile())));
         const CliResult r = program.run({QStringLiteral("convert"), QStringLiteral("--format"),
