@@ -17,6 +17,11 @@ with the model magic "lmgg" followed by byte i = i % 251. Modes:
   hold      the length declared, half the body, then the rest once a file "release-<name>"
             exists in --dir
   holdchunked  the same without a length, in chunks
+  norange   like fixed, but a Range request is ignored: always 200 and the whole body
+  changed   like fixed, but the file has changed since: another ETag, so a Range request whose
+            If-Range names the old one gets 200 and the whole body
+fixed, drop, stall, hold and changed send a strong ETag; fixed and changed answer a Range request
+("bytes=N-") with 206 and Content-Range unless If-Range names another ETag.
 Each request is appended to <dir>/requests.log as one JSON line.
 """
 
@@ -81,6 +86,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def record(self):
         entry = {"path": self.path, "range": self.headers.get("Range"),
+                 "if_range": self.headers.get("If-Range"),
                  "user_agent": self.headers.get("User-Agent"),
                  "accept_encoding": self.headers.get("Accept-Encoding")}
         with self.server.log_lock, open(self.server.log_path, "a") as log:
@@ -112,7 +118,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(packed)))
             self.end_headers()
             return self.wfile.write(packed)
-        if mode in ("fixed", "drop", "stall", "hold"):
+        if mode in ("fixed", "drop", "stall", "hold", "norange", "changed"):
             return self.fixed(mode, size, parts[-1])
         self.simple(404, b"unknown mode\n")
 
@@ -134,12 +140,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"%x\r\n" % len(data) + data + b"\r\n")
         self.wfile.write(b"0\r\n\r\n")
 
+    def requested_start(self, etag):
+        """The first byte a Range request asks for, or 0 when the whole body is sent."""
+        wanted = self.headers.get("Range")
+        if_range = self.headers.get("If-Range")
+        if not wanted or not wanted.startswith("bytes=") or not wanted.endswith("-"):
+            return 0
+        if if_range is not None and if_range != etag:
+            return 0
+        try:
+            return int(wanted[len("bytes="):-1])
+        except ValueError:
+            return 0
+
     def fixed(self, mode, size, name):
-        self.send_response(200)
+        etag = '"v2"' if mode == "changed" else '"v1"'
+        start = self.requested_start(etag) if mode in ("fixed", "changed") else 0
+        if 0 < start < size:
+            self.send_response(206)
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))
+        else:
+            start = 0
+            self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(size))
+        self.send_header("Content-Length", str(size - start))
+        self.send_header("ETag", etag)
         self.end_headers()
-        half = size // 2 if mode != "fixed" else size
+        if start > 0 or mode in ("fixed", "norange", "changed"):
+            return self.send_range(start, size)
+        half = size // 2
         self.send_range(0, half)
         if mode == "drop":
             self.close_connection = True

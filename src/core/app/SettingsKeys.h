@@ -27,6 +27,9 @@ inline const Key LanguageAutoDetect{QStringLiteral("LanguageAutoDetect"), QStrin
 inline const Key Language{QStringLiteral("Language"), QStringLiteral("English [en]")};
 inline const Key AIModel{QStringLiteral("AIModel"), QString()}; // the first model
 inline const Key ModelName{QStringLiteral("ModelName"), QString()};
+// The model repository's base address: a mirror, https only.
+inline const Key ModelRepository{QStringLiteral("ModelRepository"),
+                                 QStringLiteral(VELTRINO_MODEL_BASE_URL)};
 
 inline const QString On = QStringLiteral("ON");
 inline const QString Off = QStringLiteral("OFF");

@@ -1,11 +1,16 @@
 #include "models/DownloaderThread.h"
 
+#include "models/ModelCatalogue.h"
 #include "platform/Curl.h"
 #include "platform/Dialogs.h"
 #include "services/translation/Translation.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+
 #include <QFile>
+#include <memory>
 
 namespace {
 
@@ -13,6 +18,11 @@ namespace {
 constexpr int MaxRedirects = 9;
 // Larger reads mean fewer callbacks per megabyte; the figure is libcurl's upper limit's half.
 constexpr long ReadBufferSize = 256 * 1024;
+
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
 bool isSuccess(long status) {
     return status >= 200 && status < 300;
@@ -63,29 +73,122 @@ void TDownloaderThread::DownloadNow() {
     }
     FCurrentAddress = FDownloadURL;
     const QString part = SaveFilenamePart();
-    QFile::remove(part);
     try {
         const platform::CurlHandle handle = platform::NewCurlHandle();
         if (!handle)
             throw EDownload(QStringLiteral("The HTTP client could not be started."));
         QFile file(part);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
             throw EDownload(QStringLiteral("Cannot create the file %1: %2")
                                 .arg(QDir::toNativeSeparators(part), file.errorString()));
+        FResumedFrom = PrepareResume(file);
         Synchronize([this] { FSteps.DownloadStart(*this); });
         Fetch(handle.get(), file);
         file.close();
         if (file.error() != QFileDevice::NoError)
             throw EDownload(QStringLiteral("Cannot write the file %1: %2")
                                 .arg(QDir::toNativeSeparators(part), file.errorString()));
+        CheckSum();
         Synchronize([this] { FSteps.DownloadSuccess(*this); });
     } catch (const Exception& e) {
         // The failure step comes first so that the window is in its idle state while the box is
-        // up; the final step waits until the user has closed it.
+        // up; the final step waits until the user has closed it. A download the user cancelled
+        // shows no box: the ".part" file waits for the next try.
         Synchronize([this] { FSteps.DownloadFailure(*this); });
-        ShowErrorBox(platform::joinParts(e.message(), FCurrentAddress));
+        if (!CancelledByUser())
+            ShowErrorBox(platform::joinParts(e.message(), FCurrentAddress));
     }
     Synchronize([this] { FSteps.DownloadFinal(*this); });
+}
+
+qint64 TDownloaderThread::PrepareResume(QFile& file) {
+    FHash.reset();
+    FHead.clear();
+    FStoredValidator.clear();
+    QFile meta(ValidatorFilename());
+    if (meta.open(QIODevice::ReadOnly))
+        FStoredValidator = meta.readAll().trimmed();
+    const QFileInfo info(file.fileName());
+    const bool fresh = info.lastModified().daysTo(QDateTime::currentDateTime()) <= ResumeMaxAgeDays;
+    // Only a part whose version the server named can be continued: without it a changed file
+    // could not be told from the one begun.
+    if (file.size() > 0 && fresh && !FStoredValidator.isEmpty()) {
+        // The bytes already there are hashed once here; the rest as it arrives.
+        file.seek(0);
+        char buffer[256 * 1024];
+        for (qint64 n; (n = file.read(buffer, sizeof buffer)) > 0;) {
+            FHash.addData(QByteArrayView(buffer, n));
+            if (FHead.size() < qsizetype(sizeof ModelMagic))
+                FHead.append(buffer,
+                             qMin<qsizetype>(n, qsizetype(sizeof ModelMagic) - FHead.size()));
+        }
+        if (file.error() == QFileDevice::NoError && file.seek(file.size()))
+            return file.size();
+    }
+    FStoredValidator.clear();
+    QFile::remove(ValidatorFilename());
+    file.resize(0);
+    file.seek(0);
+    FHash.reset();
+    FHead.clear();
+    return 0;
+}
+
+void TDownloaderThread::StartOver() {
+    FResumedFrom = 0;
+    FFile->resize(0);
+    FFile->seek(0);
+    FHash.reset();
+    FHead.clear();
+}
+
+bool TDownloaderThread::BeginBody() {
+    const long status = StatusOf(FHandle);
+    if (status == 206) {
+        // "bytes S-E/T": the server must continue exactly where the file ends.
+        const QByteArray range = FResponse.ContentRange;
+        const qsizetype dash = range.indexOf('-');
+        bool ok = range.startsWith("bytes ") && dash > 6;
+        const qint64 start = ok ? range.mid(6, dash - 6).trimmed().toLongLong(&ok) : -1;
+        if (!ok || start != FResumedFrom) {
+            FRangeProblem = QStringLiteral("The server resumed the download at another place "
+                                           "(%1).")
+                                .arg(QString::fromLatin1(range));
+            return false;
+        }
+        if (!FStoredValidator.isEmpty() && !FResponse.Validator.isEmpty() &&
+            FResponse.Validator != FStoredValidator) {
+            FRangeProblem = QStringLiteral("The file on the server has changed since the "
+                                           "download began.");
+            return false;
+        }
+    } else if (FResumedFrom > 0) {
+        // A whole body (the server ignores ranges, or the file changed): from the start.
+        StartOver();
+    }
+    // The version of what is being written, for a later resume.
+    QFile meta(ValidatorFilename());
+    if (FResponse.Validator.isEmpty()) {
+        QFile::remove(ValidatorFilename());
+    } else if (meta.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        meta.write(FResponse.Validator);
+    }
+    return true;
+}
+
+void TDownloaderThread::CheckSum() {
+    const QString expected = PublishedSha1(QFileInfo(FSaveFilename).fileName());
+    if (expected.isEmpty())
+        return;
+    const QString received = QString::fromLatin1(FHash.result().toHex());
+    if (received.compare(expected, Qt::CaseInsensitive) == 0)
+        return;
+    // A damaged file is never resumed either.
+    QFile::remove(SaveFilenamePart());
+    QFile::remove(ValidatorFilename());
+    throw EDownload(QStringLiteral("The downloaded file is damaged.\r\rExpected SHA-1: %1\r"
+                                   "Received SHA-1: %2")
+                        .arg(expected.toLower(), received));
 }
 
 void TDownloaderThread::ShowErrorBox(const QString& message) {
@@ -120,17 +223,33 @@ void TDownloaderThread::ConfigureHandle(CURL* handle, QFile& file) {
 void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
     ConfigureHandle(handle, file);
     FHandle = handle;
+    // "If-Range: <the stored ETag or date>"
+    const QByteArray ifRange =
+        "If-Range: " + FStoredValidator.mid(FStoredValidator.indexOf(':') + 1).trimmed();
+    const HeaderList headers(curl_slist_append(nullptr, ifRange.constData()));
     for (int redirects = 0;;) {
         FResponse = {};
         FErrorBuffer[0] = '\0';
         FWriteFailed = false;
         FStalled = false;
+        FRangeProblem.clear();
         FLastCount = -1;
         FSinceData.start();
+        // Continue the part where it ends; If-Range makes a server whose file changed send it
+        // whole instead.
+        const QByteArray range = QByteArray::number(FResumedFrom) + '-';
+        curl_easy_setopt(handle, CURLOPT_RANGE, FResumedFrom > 0 ? range.constData() : nullptr);
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, FResumedFrom > 0 ? headers.get() : nullptr);
         const QByteArray address = FCurrentAddress.toUtf8();
         curl_easy_setopt(handle, CURLOPT_URL, address.constData());
         const CURLcode code = curl_easy_perform(handle);
         const long status = StatusOf(handle);
+        if (!FRangeProblem.isEmpty()) {
+            // Neither resumable nor ours to continue: the next try starts from zero.
+            QFile::remove(ValidatorFilename());
+            StartOver();
+            throw EDownload(FRangeProblem);
+        }
         if (FWriteFailed)
             throw EDownload(
                 QStringLiteral("Cannot write the file %1: %2")
@@ -169,8 +288,11 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
         curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
         // The last block may have arrived after the last progress callback.
         HttpWork(handle, 0, received);
-        CheckModelBody(FResponse.TransferEncoding.contains("chunked") ? -1 : declared, received,
-                       FResponse.Head);
+        // A resumed body is checked as the whole file it completes.
+        CheckModelBody(FResponse.TransferEncoding.contains("chunked") || declared < 0
+                           ? -1
+                           : declared + FResumedFrom,
+                       received + FResumedFrom, FHead);
         return;
     }
 }
@@ -184,7 +306,7 @@ long TDownloaderThread::StatusOf(CURL* handle) {
 QString TDownloaderThread::TransferError(CURLcode code) const {
     if (FStalled)
         return QStringLiteral("No data arrived for %1 seconds.").arg(FStallMs / 1000.0);
-    if (Cancelled())
+    if (Cancelled() || CancelledByUser())
         return QStringLiteral("The download was cancelled.");
     const QString detail = FErrorBuffer[0] != '\0' ? QString::fromUtf8(FErrorBuffer)
                                                    : QString::fromUtf8(curl_easy_strerror(code));
@@ -194,7 +316,10 @@ QString TDownloaderThread::TransferError(CURLcode code) const {
 void TDownloaderThread::HttpWork(CURL* ASender, int, qint64 AWorkCount) {
     curl_off_t length = -1;
     curl_easy_getinfo(ASender, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    const TProgressView view = ProgressFor(AWorkCount, length, FResponse.TransferEncoding);
+    // The bar counts the bytes already there from a part begun earlier.
+    const TProgressView view =
+        ProgressFor(AWorkCount + FResumedFrom, length < 0 ? length : length + FResumedFrom,
+                    FResponse.TransferEncoding);
     // The interface is asked only when the bar would change: at most about a hundred waits for
     // the interface thread per download instead of one per block, so a busy window cannot slow
     // the transfer down and the transfer cannot flood the window.
@@ -212,6 +337,7 @@ void TDownloaderThread::HttpRedirect(CURL*, QString& ADest, int, bool& AHandled,
 bool TDownloaderThread::RenameIntoPlace() const {
     if (QFile::exists(FSaveFilename))
         QFile::remove(FSaveFilename);
+    QFile::remove(ValidatorFilename());
     return QFile::rename(SaveFilenamePart(), FSaveFilename);
 }
 
@@ -223,10 +349,17 @@ size_t TDownloaderThread::WriteCallback(char* data, size_t size, size_t count, v
         return bytes; // the body of a redirect is not the model
     if (!isSuccess(status))
         return 0; // an error page is not worth reading: the status says enough
-    QByteArray& head = thread->FResponse.Head;
+    if (!thread->FResponse.BodyStarted) {
+        thread->FResponse.BodyStarted = true;
+        if (!thread->BeginBody())
+            return 0;
+    }
+    QByteArray& head = thread->FHead;
     if (head.size() < qsizetype(sizeof ModelMagic))
         head.append(data,
                     qMin<qsizetype>(qsizetype(bytes), qsizetype(sizeof ModelMagic) - head.size()));
+    // Hashed as it arrives, so the check costs no second read of the file.
+    thread->FHash.addData(QByteArrayView(data, qsizetype(bytes)));
     if (thread->FFile->write(data, qint64(bytes)) != qint64(bytes)) {
         thread->FWriteFailed = true;
         return 0;
@@ -244,6 +377,16 @@ size_t TDownloaderThread::HeaderCallback(char* data, size_t size, size_t count, 
         thread->FResponse.StatusLine = line.mid(line.indexOf(' ') + 1);
     } else if (line.toLower().startsWith("transfer-encoding:")) {
         thread->FResponse.TransferEncoding = line.mid(line.indexOf(':') + 1).trimmed().toLower();
+    } else if (line.toLower().startsWith("content-range:")) {
+        thread->FResponse.ContentRange = line.mid(line.indexOf(':') + 1).trimmed();
+    } else if (line.toLower().startsWith("etag:")) {
+        // A weak tag does not promise the same bytes: it cannot vouch for a resume.
+        const QByteArray tag = line.mid(line.indexOf(':') + 1).trimmed();
+        if (!tag.startsWith("W/"))
+            thread->FResponse.Validator = "ETag: " + tag;
+    } else if (line.toLower().startsWith("last-modified:") &&
+               !thread->FResponse.Validator.startsWith("ETag")) {
+        thread->FResponse.Validator = "Last-Modified: " + line.mid(line.indexOf(':') + 1).trimmed();
     }
     return bytes;
 }
@@ -251,7 +394,7 @@ size_t TDownloaderThread::HeaderCallback(char* data, size_t size, size_t count, 
 int TDownloaderThread::XferInfoCallback(void* self, curl_off_t, curl_off_t dlnow, curl_off_t,
                                         curl_off_t) {
     auto* const thread = static_cast<TDownloaderThread*>(self);
-    if (thread->Cancelled())
+    if (thread->Cancelled() || thread->CancelledByUser())
         return 1;
     if (dlnow != thread->FLastCount) {
         thread->FLastCount = dlnow;

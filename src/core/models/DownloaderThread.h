@@ -7,6 +7,7 @@
 #include "models/DownloadCheck.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QString>
 #include <QThread>
@@ -62,6 +63,19 @@ public:
     // has not started yet. Used when the main window closes during a download.
     void Cancel() { FCancelled.store(true); }
     bool Cancelled() const { return FCancelled.load(); }
+    // Any thread: the user stops the download. The transfer ends at its next callback, the
+    // ".part" file stays for a later resume, and the failure and final steps run without an
+    // error box.
+    void CancelByUser() { FUserCancelled.store(true); }
+    bool CancelledByUser() const { return FUserCancelled.load(); }
+
+    // Beside the ".part" file: what the server called the file's version (a strong ETag or its
+    // Last-Modified), so that a later download resumes only the same file.
+    QString ValidatorFilename() const { return SaveFilenamePart() + QStringLiteral(".meta"); }
+    // How old a ".part" file may be and still be resumed.
+    static constexpr qint64 ResumeMaxAgeDays = 30;
+    // The bytes this download asked the server for with a range request (0: from the start).
+    qint64 ResumedFrom() const { return FResumedFrom; }
 
     // Download thread: the whole download.
     void DownloadNow();
@@ -79,13 +93,24 @@ private:
     struct TResponse {
         QByteArray StatusLine;
         QByteArray TransferEncoding;
-        QByteArray Head; // the body's first bytes, for the magic check
+        QByteArray ContentRange;
+        QByteArray Validator; // "ETag: ..." (strong only) or "Last-Modified: ..."
+        bool BodyStarted = false;
     };
 
     // Download thread: runs a step on the interface thread and waits for it. Skipped once the
     // download is cancelled; false then.
     bool Synchronize(const std::function<void()>& step);
     void Fetch(CURL* handle, QFile& file);
+    // Download thread: keeps a resumable ".part" (returns its length and hashes it) or empties it.
+    qint64 PrepareResume(QFile& file);
+    // Download thread, at the first body byte of a success: takes a 206 where it was asked for,
+    // starts over on a 200, records the response's validator. False stops the transfer.
+    bool BeginBody();
+    void StartOver();
+    // Download thread: compares the file's SHA-1 with the published one; a mismatch removes the
+    // ".part" file and raises EDownload with both sums.
+    void CheckSum();
     void ConfigureHandle(CURL* handle, QFile& file);
     static long StatusOf(CURL* handle);
     QString TransferError(CURLcode code) const;
@@ -102,12 +127,18 @@ private:
     IDownloadSteps& FSteps;
     QString FEscapedError;
     std::atomic<bool> FCancelled{false};
+    std::atomic<bool> FUserCancelled{false};
 
     // Download thread only.
     QString FCurrentAddress;
     CURL* FHandle = nullptr;
     QFile* FFile = nullptr;
     TResponse FResponse;
+    QByteArray FHead; // the file's first bytes, for the magic check
+    QCryptographicHash FHash{QCryptographicHash::Sha1};
+    qint64 FResumedFrom = 0;
+    QByteArray FStoredValidator;
+    QString FRangeProblem;
     bool FWriteFailed = false;
     bool FStalled = false;
     TProgressView FShown;

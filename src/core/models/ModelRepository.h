@@ -4,8 +4,14 @@
 
 #include <QString>
 
-// The base address: VELTRINO_MODEL_BASE_URL unless a test has pointed it elsewhere.
+// The base address: a test's, else the user's mirror, else the build's (VELTRINO_MODEL_BASE_URL).
 QString ModelBaseUrl();
+QString DefaultModelBaseUrl();
+// A mirror must be an https address with a host, and nothing after its path.
+bool IsUsableRepositoryAddress(const QString& address);
+// The user's mirror (the "ModelRepository" setting); empty means the build's address. An address
+// that is not usable is refused: false, and the build's address is used.
+bool setModelBaseUrl(const QString& address);
 // Tests point the repository at their own local server; an empty address restores the default.
 void setModelBaseUrlForTests(const QString& baseUrl);
 

@@ -1,12 +1,12 @@
 #include "app/AppForm.h"
 
-#include "parts/Images.h"
 #include "app/IniStore.h"
 #include "app/JobListModel.h"
 #include "app/LanguageItems.h"
 #include "app/SettingsKeys.h"
 #include "app/StatusLabel.h"
 #include "models/ModelCatalogue.h"
+#include "parts/Images.h"
 #include "parts/WindowParts.h"
 
 #include <QAction>
@@ -130,6 +130,13 @@ void TAppForm::CreateControls() {
     ProgressBar1->setMinimumWidth(260);
     ProgressBar1->hide();
     StatusBar1->addPermanentWidget(ProgressBar1, 2);
+    CancelDownload1 = named(new QToolButton(StatusBar1), "CancelDownload1");
+    CancelDownload1->setText(QStringLiteral("Cancel"));
+    CancelDownload1->setToolTip(QStringLiteral("Cancel the download; it can be resumed later"));
+    CancelDownload1->setAccessibleName(QStringLiteral("Cancel download"));
+    CancelDownload1->hide();
+    connect(CancelDownload1, &QToolButton::clicked, this, &TAppForm::CancelDownload1Click);
+    StatusBar1->addPermanentWidget(CancelDownload1);
     setStatusBar(StatusBar1);
 
     TimerChecker = named(new QTimer(this), "TimerChecker");

@@ -159,6 +159,7 @@ public Q_SLOTS:
     // Conversion and models
     void Button1Click();
     void ComboBoxEx1Change(int index);
+    void CancelDownload1Click();
 
     // Services
     void TimerCheckerTimer();
@@ -211,6 +212,7 @@ public:
     QToolButton* Button2 = nullptr;
     QPushButton* Button1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    QToolButton* CancelDownload1 = nullptr; // beside the bar while a model downloads
     QStatusBar* StatusBar1 = nullptr;
     TStatusLabel* StatusPanel = nullptr;
     QTimer* TimerChecker = nullptr;

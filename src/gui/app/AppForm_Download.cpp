@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QToolButton>
 #include <QPushButton>
 
 #include <algorithm>
@@ -36,6 +37,11 @@ public:
                });
     }
     int Count() const { return int(FThreads.size()); }
+    // The user's cancel: every running download stops and keeps its ".part" file.
+    void CancelAll() {
+        for (const auto& thread : FThreads)
+            thread->CancelByUser();
+    }
     // Marks the model as downloading: busy cursor, Convert/STOP disabled.
     void Begin(const QString& saveFilename);
     void Start(const QString& url, const QString& saveFilename, const QString& modelName);
@@ -105,6 +111,7 @@ void TAppForm::TDownloads::End(const QString& saveFilename) {
     FForm.ProgressBar1->setRange(0, 100);
     FForm.ProgressBar1->setValue(0);
     FForm.ProgressBar1->hide();
+    FForm.CancelDownload1->hide();
     FForm.Button1->setEnabled(true);
 }
 
@@ -112,6 +119,7 @@ void TAppForm::TDownloads::DownloadStart(TDownloaderThread& thread) {
     FForm.SetStatusText(translate(QStringLiteral("Downloading %s..."))
                             .replace(QStringLiteral("%s"), thread.ModelName()));
     FForm.ProgressBar1->show();
+    FForm.CancelDownload1->show();
     FForm.ProgressBar1->setRange(0, 0); // marquee until the length is known
 }
 
@@ -150,7 +158,8 @@ void TAppForm::TDownloads::DownloadSuccess(TDownloaderThread& thread) {
 void TAppForm::TDownloads::DownloadFailure(TDownloaderThread& thread) {
     // The model file is not touched: before the rename there is none of this download's, and a
     // file that appeared there meanwhile is not ours to delete.
-    FForm.SetStatusText(translate(QStringLiteral("Download failed!")));
+    FForm.SetStatusText(thread.CancelledByUser() ? translate(QStringLiteral("Download cancelled."))
+                                                 : translate(QStringLiteral("Download failed!")));
     End(thread.SaveFilename());
 }
 
@@ -184,6 +193,11 @@ void TAppForm::DownloaderThreadTerminate(QObject* Sender) {
                                        platform::MB_ICONERROR);
     // A thread that died before its final step must not leave the window busy for good.
     FDownloads->End(thread->SaveFilename());
+}
+
+void TAppForm::CancelDownload1Click() {
+    if (FDownloads)
+        FDownloads->CancelAll();
 }
 
 int TAppForm::RunningDownloads() const {

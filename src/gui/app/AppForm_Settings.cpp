@@ -3,18 +3,19 @@
 #include "app/AppForm.h"
 
 #include "app/ConversionEngine.h"
+#include "models/ModelRepository.h"
 
 #include "app/Folders.h"
 #include "app/IniStore.h"
 #include "app/SettingsKeys.h"
+#include "parts/WindowParts.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
-#include "services/versioninfo/Identity.h"
-#include "services/translation/Translation.h"
 #include "services/check/UpdateCheck.h"
-#include "parts/WindowParts.h"
+#include "services/translation/Translation.h"
+#include "services/versioninfo/Identity.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,6 +137,14 @@ void TAppForm::RestoreSettings() {
         ComboBoxEx1->setCurrentIndex(model);
     if (ComboBoxEx1->currentIndex() < 0 && ComboBoxEx1->count() > 0)
         ComboBoxEx1->setCurrentIndex(0);
+    const QString repository = read(settings::ModelRepository);
+    if (!setModelBaseUrl(repository))
+        platform::dialogs().messageBox(
+            platform::joinParts(
+                translate(QStringLiteral("The model repository must be an https address; the "
+                                         "default address is used instead of:")),
+                repository),
+            translate(QStringLiteral("WARNING")), platform::MB_ICONWARNING);
 }
 
 void TAppForm::SetOutputTypeSetting(int index) {

@@ -6,14 +6,20 @@
 #include "app/IniStore.h"
 #include "app/SettingsKeys.h"
 #include "models/DownloadCheck.h"
+#include "models/ModelCatalogue.h"
 #include "models/ModelRepository.h"
 #include "platform/Curl.h"
 
 #include <QAction>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -151,16 +157,17 @@ class TestModelDownload : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(
-            server.start(QStringLiteral(VELTRINO_MODEL_SERVER)),
-            qPrintable(server.error()));
+        QVERIFY2(server.start(QStringLiteral(VELTRINO_MODEL_SERVER)), qPrintable(server.error()));
     }
     void init() {
         server.clear();
+        // The server's bodies are not the real models: no published sums unless a test sets one.
+        setPublishedSha1ForTests(QHash<QString, QString>{});
         platform::setExtraCaFile(server.caFile());
         setDownloadTimeoutsForTests({});
     }
     void cleanupTestCase() {
+        setPublishedSha1ForTests(std::nullopt);
         setModelBaseUrlForTests({});
         platform::setExtraCaFile({});
         setDownloadTimeoutsForTests({});
@@ -319,27 +326,153 @@ private Q_SLOTS:
         verifyFailure(w, QStringLiteral("ggml-small.bin"), message, address);
     }
 
-    void dropLeavesThePartAndTheNextAttemptStartsOver() {
+    // A cut leaves the ".part"; the next download asks only for the rest when the server can
+    // send it, and takes the whole body when it cannot or the file changed.
+    void aCutDownloadResumes_data() {
+        QTest::addColumn<QString>("secondMode");
+        QTest::addColumn<bool>("resumed");
+        QTest::newRow("range honoured") << "fixed" << true;
+        QTest::newRow("server ignores ranges") << "norange" << false;
+        QTest::newRow("file changed since") << "changed" << false;
+    }
+    void aCutDownloadResumes() {
+        QFETCH(QString, secondMode);
+        QFETCH(bool, resumed);
         DownloadWindow w;
         const QString part = w.dataPath(QStringLiteral("ggml-small.bin.part"));
         serve(QStringLiteral("drop"));
         w.form.DownloadModelFile(w.dataPath(QStringLiteral("ggml-small.bin")));
         QVERIFY(w.waitUntilEnded());
         QCOMPARE(w.dialogs().boxes.size(), 1);
-        QVERIFY(QFile::exists(part));
-        QVERIFY(QFileInfo(part).size() > 0);
-        QVERIFY(QFileInfo(part).size() < FiveMB);
+        const qint64 kept = QFileInfo(part).size();
+        QVERIFY(kept > 0 && kept < FiveMB);
         QVERIFY(!QFile::exists(w.dataPath(QStringLiteral("ggml-small.bin"))));
+        w.barValues.clear();
 
-        serve(QStringLiteral("fixed"));
+        serve(secondMode);
+        setPublishedSha1ForTests(QHash<QString, QString>{
+            {QStringLiteral("ggml-small.bin"),
+             QString::fromLatin1(
+                 QCryptographicHash::hash(ModelServer::body(FiveMB), QCryptographicHash::Sha1)
+                     .toHex())}});
         w.form.DownloadModelFile(w.dataPath(QStringLiteral("ggml-small.bin")));
         QVERIFY(w.waitUntilEnded());
         QCOMPARE(w.dialogs().boxes.size(), 1);
         QCOMPARE(w.contents(QStringLiteral("ggml-small.bin")), ModelServer::body(FiveMB));
         QVERIFY(!QFile::exists(part));
+        QVERIFY(!QFile::exists(part + QStringLiteral(".meta")));
         const QList<QJsonObject> requests = server.requests();
         QCOMPARE(requests.size(), 2);
-        QVERIFY(requests[1][QStringLiteral("range")].isNull());
+        QCOMPARE(requests[1][QStringLiteral("range")].toString(),
+                 QStringLiteral("bytes=%1-").arg(kept));
+        QCOMPARE(requests[1][QStringLiteral("if_range")].toString(), QStringLiteral("\"v1\""));
+        // A resumed bar starts from what was there already.
+        if (resumed)
+            QVERIFY2(!w.barValues.isEmpty() && w.barValues.first() >= kept * 100 / FiveMB,
+                     qPrintable(QString::number(w.barValues.value(0))));
+    }
+
+    void aStalePartStartsAfresh() {
+        DownloadWindow w;
+        const QString part = w.dataPath(QStringLiteral("ggml-small.bin.part"));
+        serve(QStringLiteral("drop"));
+        w.form.DownloadModelFile(w.dataPath(QStringLiteral("ggml-small.bin")));
+        QVERIFY(w.waitUntilEnded());
+        QVERIFY(QFileInfo(part).size() > 0);
+        // Begun 31 days ago: too old to trust.
+        QFile old(part);
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-31),
+                                QFileDevice::FileModificationTime));
+        old.close();
+        serve(QStringLiteral("fixed"));
+        w.form.DownloadModelFile(w.dataPath(QStringLiteral("ggml-small.bin")));
+        QVERIFY(w.waitUntilEnded());
+        QCOMPARE(w.contents(QStringLiteral("ggml-small.bin")), ModelServer::body(FiveMB));
+        QVERIFY(server.requests().last()[QStringLiteral("range")].isNull());
+    }
+
+    void aDamagedDownloadInstallsNothing() {
+        DownloadWindow w;
+        serve(QStringLiteral("fixed"));
+        const QString published = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+        setPublishedSha1ForTests(
+            QHash<QString, QString>{{QStringLiteral("ggml-small.bin"), published}});
+        w.form.DownloadModelFile(w.dataPath(QStringLiteral("ggml-small.bin")));
+        QVERIFY(w.waitUntilEnded());
+        const QString received = QString::fromLatin1(
+            QCryptographicHash::hash(ModelServer::body(FiveMB), QCryptographicHash::Sha1).toHex());
+        verifyFailure(w, QStringLiteral("ggml-small.bin"),
+                      QStringLiteral("The downloaded file is damaged"),
+                      server.baseUrl(QStringLiteral("fixed"), FiveMB) +
+                          QStringLiteral("/resolve/main/ggml-small.bin"));
+        const QString text = w.dialogs().boxes.first().text;
+        QVERIFY2(text.contains(published) && text.contains(received), qPrintable(text));
+        QVERIFY(!QFile::exists(w.dataPath(QStringLiteral("ggml-small.bin.part"))));
+    }
+
+    void aCancelledDownloadKeepsItsPartAndResumes() {
+        DownloadWindow w;
+        const QString part = w.dataPath(QStringLiteral("ggml-small.bin.part"));
+        serve(QStringLiteral("hold"));
+        w.form.DownloadModelFile(w.dataPath(QStringLiteral("ggml-small.bin")));
+        QTRY_COMPARE_WITH_TIMEOUT(w.form.ProgressBar1->value(), 50, Patience);
+        QVERIFY(w.form.CancelDownload1->isVisible());
+        QElapsedTimer cancelling;
+        cancelling.start();
+        w.form.CancelDownload1->click();
+        QVERIFY(w.waitUntilEnded());
+        const qint64 took = cancelling.elapsed();
+        server.release(QStringLiteral("ggml-small.bin"));
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+        QCOMPARE(w.form.StatusText(), QStringLiteral("Download cancelled."));
+        QVERIFY(w.dialogs().boxes.isEmpty());
+        QVERIFY(w.form.CancelDownload1->isHidden());
+        const qint64 kept = QFileInfo(part).size();
+        QVERIFY(kept >= FiveMB / 2);
+
+        serve(QStringLiteral("fixed"));
+        w.form.DownloadModelFile(w.dataPath(QStringLiteral("ggml-small.bin")));
+        QVERIFY(w.waitUntilEnded());
+        QCOMPARE(w.contents(QStringLiteral("ggml-small.bin")), ModelServer::body(FiveMB));
+        const QList<QJsonObject> requests = server.requests();
+        QCOMPARE(requests.last()[QStringLiteral("range")].toString(),
+                 QStringLiteral("bytes=%1-").arg(kept));
+    }
+
+    void aMirrorFromTheSettingsIsUsed() {
+        setModelBaseUrlForTests({});
+        const auto noMirror = qScopeGuard([] { setModelBaseUrl({}); });
+        AppFormFixture probe;
+        const QString mirror = server.baseUrl(QStringLiteral("fixed"), FiveMB);
+        probe.writeSettings("[Settings]\r\nModelRepository=" + mirror.toUtf8() + "\r\n");
+        TAppForm& form = probe.create();
+        QCOMPARE(ModelDownloadUrl(QStringLiteral("ggml-small.bin")),
+                 mirror + QStringLiteral("/resolve/main/ggml-small.bin"));
+        QVERIFY(probe.scripted.dialogs.boxes.isEmpty());
+        form.DownloadModelFile(form.DataFolder() + QStringLiteral("ggml-small.bin"));
+        QVERIFY(QTest::qWaitFor([&] { return form.RunningDownloads() == 0; }, Patience));
+        QVERIFY(QFile::exists(form.DataFolder() + QStringLiteral("ggml-small.bin")));
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    void aMirrorThatIsNotHttpsIsRefused_data() {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("plain http") << "http://mirror.example/whisper";
+        QTest::newRow("not an address") << "mirror example";
+        QTest::newRow("no host") << "https:///whisper";
+        QTest::newRow("file") << "file:///srv/models";
+    }
+    void aMirrorThatIsNotHttpsIsRefused() {
+        QFETCH(QString, address);
+        setModelBaseUrlForTests({});
+        AppFormFixture probe;
+        probe.writeSettings("[Settings]\r\nModelRepository=" + address.toUtf8() + "\r\n");
+        probe.create();
+        QCOMPARE(probe.scripted.dialogs.boxes.size(), 1);
+        QVERIFY(probe.scripted.dialogs.boxes.first().text.contains(QStringLiteral("https")));
+        QVERIFY(probe.scripted.dialogs.boxes.first().text.contains(address));
+        QCOMPARE(ModelBaseUrl(), DefaultModelBaseUrl());
     }
 
     void modelsWithoutAddressStartNoRequest_data() {
