@@ -1,8 +1,10 @@
 #include "cli/CliOptions.h"
 
 #include "app/LanguageItems.h"
+#include "models/ModelRepository.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <optional>
 #include <utility>
@@ -188,13 +190,19 @@ void ParseFetch(TArgumentWalker& walker, TCliRequest& r) {
             r.HelpTopic = QStringLiteral("fetch");
             return;
         }
-        if (arg == QStringLiteral("--repository") || arg == QStringLiteral("--ca-file")) {
+        if (arg == QStringLiteral("--repository") || arg == QStringLiteral("--ca-file") ||
+            arg == QStringLiteral("--sha1")) {
             const std::optional<QString> value = walker.TakeValue();
+            static const QRegularExpression sha1(QStringLiteral("^[0-9a-fA-F]{40}$"));
             if (!value || value->isEmpty())
                 r.Error = Missing(arg);
             else if (arg == QStringLiteral("--ca-file"))
                 o.CaFile = *value;
-            else if (!value->startsWith(QStringLiteral("https://")))
+            else if (arg == QStringLiteral("--sha1") && !sha1.match(*value).hasMatch())
+                r.Error = Bad(arg, *value, QStringLiteral("40 hexadecimal digits"));
+            else if (arg == QStringLiteral("--sha1"))
+                o.Sha1 = value->toLower();
+            else if (!IsUsableRepositoryAddress(*value))
                 r.Error = Bad(arg, *value, QStringLiteral("an https:// address"));
             else
                 o.Repository = *value;

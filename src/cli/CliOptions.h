@@ -29,6 +29,7 @@ struct TFetchOptions {
     int ModelIndex = -1;
     QString Repository; // https base address; empty: the build's repository
     QString CaFile;     // an extra certificate authority trusted besides the system's
+    QString Sha1;       // lower-case hex the file must have; empty: the published sum
     bool Quiet = false;
 };
 

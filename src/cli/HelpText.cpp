@@ -53,11 +53,13 @@ is or would be (base beside the recognizer, the others in the data folder).
 const char* const FetchHelp = R"(Usage: veltrino-cli fetch [OPTIONS] MODEL
 
 Downloads a model (small, medium, large or large-turbo) over HTTPS into the data folder. The
-body is saved as "<file>.part" and renamed when complete and checked.
+body is saved as "<file>.part", checked against the published SHA-1 and renamed; a download
+that was stopped or failed resumes from its ".part" file.
 
 Options:
   --repository URL    the repository's https:// base address instead of the built-in one
   --ca-file FILE      trust this certificate authority besides the system's
+  --sha1 SUM          the SHA-1 the file must have instead of the published one
   --quiet, -q         print errors only
   -h, --help          this text
 )";

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <thread>
 
 #include <unistd.h>
 
@@ -63,6 +64,7 @@ public:
                          thread.SaveFilename().toLocal8Bit().constData());
         }
     }
+    // The ".part" file is left to the downloader's own rules, as the window leaves it.
     void DownloadFailure(TDownloaderThread&) override {
         EndBar();
         FSucceeded = false;
@@ -120,27 +122,40 @@ int RunFetch(const TFetchOptions& options, const TProgramPlace& place) {
             std::fprintf(stderr, "Already present: %s\n", target.toLocal8Bit().constData());
         return 0;
     }
-    // The same override the download tests use for their local repository.
+    // The same mirror setting the window reads from settings.ini, checked when parsed.
     if (!options.Repository.isEmpty())
-        setModelBaseUrlForTests(options.Repository);
+        setModelBaseUrl(options.Repository);
+    // A mirror may serve another build of the model; the catalogue's table of sums is the one
+    // place the expected sum can be changed, and only for this process.
+    if (!options.Sha1.isEmpty())
+        setPublishedSha1ForTests(QHash<QString, QString>{{model.LocalName, options.Sha1}});
     if (!options.CaFile.isEmpty())
         platform::setExtraCaFile(options.CaFile);
 
     TConsoleDownload steps(options.Quiet, ::isatty(STDERR_FILENO) != 0);
-    TDownloaderThread thread(ModelDownloadUrl(model.LocalName), target, model.LocalName, steps);
+    TDownloaderThread download(ModelDownloadUrl(model.LocalName), target, model.LocalName, steps);
     TStopSignals stop;
+    QObject::connect(&stop, &TStopSignals::stopRequested, &download,
+                     [&download] { download.CancelByUser(); });
     QEventLoop loop;
-    QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&stop, &TStopSignals::stopRequested, &thread, [&thread] { thread.Cancel(); });
-    thread.start();
+    QString escaped;
+    // The download runs on a thread of our own that is joined, not on the QThread itself: a
+    // QThread cannot be joined, and the TLS library frees its per-thread state only when the
+    // thread has really gone, which must happen before the program ends.
+    std::thread worker([&] {
+        try {
+            download.DownloadNow();
+        } catch (const std::exception& e) {
+            escaped = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
     loop.exec();
-    thread.wait();
-    if (!thread.EscapedError().isEmpty())
-        PrintError(thread.EscapedError());
-    if (stop.Received()) {
-        // A cancelled transfer never reaches its rename: the part file is all it leaves.
-        QFile::remove(thread.SaveFilenamePart());
+    worker.join();
+    if (!escaped.isEmpty())
+        PrintError(escaped);
+    // A stopped download keeps its ".part" file: the next fetch resumes it.
+    if (stop.Received())
         return 130;
-    }
     return steps.Succeeded() ? 0 : 1;
 }

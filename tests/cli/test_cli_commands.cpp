@@ -7,6 +7,7 @@
 
 #include "models/ModelCatalogue.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,10 @@ QString ModelServerScript() {
             return path;
     }
     return {};
+}
+// The test server's bodies are not the published models: their own sums stand in.
+QString Sha1Of(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
 }
 } // namespace
 
@@ -72,6 +77,10 @@ private Q_SLOTS:
         QTest::newRow("fetch unknown model")
             << QStringList{QStringLiteral("fetch"), QStringLiteral("huge")}
             << QByteArray("unknown model \"huge\"");
+        QTest::newRow("fetch short sum")
+            << QStringList{QStringLiteral("fetch"), QStringLiteral("small"),
+                           QStringLiteral("--sha1"), QStringLiteral("abc123")}
+            << QByteArray("bad value \"abc123\" for --sha1");
         QTest::newRow("fetch plain http")
             << QStringList{QStringLiteral("fetch"), QStringLiteral("small"),
                            QStringLiteral("--repository"), QStringLiteral("http://example.org")}
@@ -153,10 +162,10 @@ private Q_SLOTS:
         QVERIFY2(server.start(script), qPrintable(server.error()));
         constexpr qint64 Size = 3 * 1024 * 1024 + 17;
         const QString target = program.folder() + QStringLiteral("/ggml-small.bin");
-        const CliResult r = program.run({QStringLiteral("fetch"), QStringLiteral("small"),
-                                         QStringLiteral("--repository"),
-                                         server.baseUrl(QStringLiteral("fixed"), Size),
-                                         QStringLiteral("--ca-file"), server.caFile()});
+        const CliResult r = program.run(
+            {QStringLiteral("fetch"), QStringLiteral("small"), QStringLiteral("--repository"),
+             server.baseUrl(QStringLiteral("fixed"), Size), QStringLiteral("--ca-file"),
+             server.caFile(), QStringLiteral("--sha1"), Sha1Of(ModelServer::body(Size))});
         QVERIFY2(r.exitCode == 0, r.err.constData());
         QCOMPARE(testenv::readFile(target), ModelServer::body(Size));
         QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
@@ -166,7 +175,24 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(target));
     }
 
-    void fetchFailureLeavesNothing() {
+    void fetchRefusesAWrongSum() {
+        const QString script = ModelServerScript();
+        if (script.isEmpty())
+            QSKIP("model_server.py is not in tests/support or tests/models");
+        ModelServer server;
+        QVERIFY2(server.start(script), qPrintable(server.error()));
+        const QString target = program.folder() + QStringLiteral("/ggml-medium.bin");
+        const CliResult r = program.run(
+            {QStringLiteral("fetch"), QStringLiteral("medium"), QStringLiteral("--repository"),
+             server.baseUrl(QStringLiteral("fixed"), 70000), QStringLiteral("--ca-file"),
+             server.caFile(), QStringLiteral("--sha1"), QString(40, QLatin1Char('0'))});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
+        QVERIFY2(r.err.contains(QString(40, QLatin1Char('0')).toLatin1()), r.err.constData());
+    }
+
+    void fetchFailureWritesNoModel() {
         const QString script = ModelServerScript();
         if (script.isEmpty())
             QSKIP("model_server.py is not in tests/support or tests/models");
@@ -179,8 +205,10 @@ private Q_SLOTS:
                                          QStringLiteral("--ca-file"), server.caFile()});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(!QFileInfo::exists(target));
-        QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
-        QVERIFY2(r.err.contains("veltrino-cli: "), r.err.constData());
+        // The downloader's message, with the address it failed on.
+        QVERIFY2(r.err.contains("veltrino-cli: ") &&
+                     r.err.contains("/resolve/main/ggml-large-v3.bin"),
+                 r.err.constData());
     }
 
     // The README's recipe in its local form: GNU parallel runs one convert --json per file and
