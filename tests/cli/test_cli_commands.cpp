@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 // The loopback repository's script, wherever the test folders keep it.
 QString ModelServerScript() {
@@ -190,6 +192,35 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
         QVERIFY2(r.err.contains(QString(40, QLatin1Char('0')).toLatin1()), r.err.constData());
+    }
+
+    // Ctrl-C during a transfer: exit 130 at once, no model, and the ".part" kept for a resume.
+    void fetchStopsOnInterrupt() {
+        const QString script = ModelServerScript();
+        if (script.isEmpty())
+            QSKIP("model_server.py is not in tests/support or tests/models");
+        ModelServer server;
+        QVERIFY2(server.start(script), qPrintable(server.error()));
+        constexpr qint64 Size = 4 * 1024 * 1024;
+        const QString target = program.folder() + QStringLiteral("/ggml-large-turbo.bin");
+        QProcess process;
+        // "hold" sends half the body, then waits for a release that never comes.
+        program.start(process,
+                      {QStringLiteral("fetch"), QStringLiteral("large-turbo"),
+                       QStringLiteral("--repository"), server.baseUrl(QStringLiteral("hold"), Size),
+                       QStringLiteral("--ca-file"), server.caFile()});
+        QVERIFY(process.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target + QStringLiteral(".part")).size() >= Size / 2,
+                                 30000);
+        QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+        QVERIFY(process.waitForFinished(15000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QFileInfo(target + QStringLiteral(".part")).size(), Size / 2);
+        server.release(QStringLiteral("ggml-large-v3-turbo.bin"));
+        QVERIFY(QFile::remove(target + QStringLiteral(".part")));
+        QFile::remove(target + QStringLiteral(".part.meta"));
     }
 
     void fetchFailureWritesNoModel() {

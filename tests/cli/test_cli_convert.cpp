@@ -279,7 +279,13 @@ private Q_SLOTS:
         RemoveWorkFolder(engine.workFolder());
     }
 
+    void interruptStopsTheRecognizerAtOnce_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
     void interruptStopsTheRecognizerAtOnce() {
+        QFETCH(int, signal);
         const QString input = audio(QStringLiteral("slow.wav"));
         QVERIFY(testenv::writeFile(input, Script(argsFile(), "mode=slow")));
         QVERIFY(testenv::writeFile(audio(QStringLiteral("next.wav")), Script(argsFile())));
@@ -290,7 +296,7 @@ private Q_SLOTS:
         // The recognizer has started once the double has recorded its arguments.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(argsFile()), 30000);
         QCOMPARE(ProcessesRunning(program.recognizer()), 1);
-        QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+        QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
         // The double would go on for 10 s; the stop must not wait for it.
         QVERIFY(process.waitForFinished(8000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
