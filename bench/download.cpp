@@ -2,21 +2,26 @@
 // repository (tests/support/model_server.py), fetched by the main window's downloader with its real
 // progress bar on a running interface thread, and by the curl command line, side by side.
 // Usage: bench_download [MiB] [rounds]   (1024 MiB and 3 rounds unless given; the two clients
-// take turns, and the medians are compared so that one disturbed round does not decide)
+// take turns, and the medians are compared so that one disturbed round does not decide; then one
+// download is cut at half by the user and resumed, and the bytes the resume carried are shown)
 
 #include "ModelServer.h"
 #include "app/AppForm.h"
+#include "models/ModelCatalogue.h"
 #include "models/ModelRepository.h"
 #include "platform/Curl.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QProgressBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -126,6 +131,69 @@ Result curlCommand(const ModelServer& server, StallMeter& meter, const QString& 
     return r;
 }
 
+// The SHA-1 of the server's body of that size, computed in pieces: the downloads check it as they
+// would a published sum, so the hashing is part of what is measured.
+QString bodySha1(qint64 size) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    constexpr qint64 Piece = 251 * 4096; // a whole number of the body's 251-byte periods
+    QByteArray piece(Piece, Qt::Uninitialized);
+    for (qint64 i = 0; i < Piece; ++i)
+        piece[i] = char(i % 251);
+    for (qint64 offset = 0; offset < size; offset += Piece) {
+        QByteArray bytes = piece.left(std::min(Piece, size - offset));
+        if (offset == 0)
+            bytes.replace(0, std::min<qsizetype>(4, bytes.size()),
+                          QByteArray("lmgg").left(bytes.size()));
+        hash.addData(bytes);
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// A download cut by the user at half its length, then resumed: what the second request asked for
+// and how many bytes it carried.
+bool resumeAfterCut(TAppForm& form, ModelServer& server, qint64 size) {
+    const QString model = form.DataFolder() + QStringLiteral("ggml-medium.bin");
+    QFile::remove(model);
+    server.clear();
+    setModelBaseUrlForTests(server.baseUrl(QStringLiteral("hold"), size));
+    QEventLoop loop;
+    QTimer watch;
+    bool cut = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!cut && form.ProgressBar1->value() >= 50 && form.CancelDownload1->isVisible()) {
+            cut = true;
+            form.CancelDownload1->click();
+        }
+        if (form.RunningDownloads() == 0)
+            loop.quit();
+    });
+    watch.start(5);
+    form.DownloadModelFile(model);
+    loop.exec();
+    server.release(QStringLiteral("ggml-medium.bin"));
+    const qint64 kept = QFileInfo(model + QStringLiteral(".part")).size();
+    setModelBaseUrlForTests(server.baseUrl(QStringLiteral("fixed"), size));
+    QElapsedTimer clock;
+    clock.start();
+    form.DownloadModelFile(model);
+    loop.exec();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const QList<QJsonObject> requests = server.requests();
+    const QString range =
+        requests.isEmpty() ? QString() : requests.last()[QStringLiteral("range")].toString();
+    const qint64 start =
+        range.startsWith(QStringLiteral("bytes=")) ? range.mid(6).chopped(1).toLongLong() : 0;
+    const bool ok = QFileInfo(model).size() == size;
+    std::printf("resume after a cut: kept %.1f MiB, asked for \"%s\", %.1f MiB on the wire "
+                "(%.1f %% of the file) in %.2f s; file complete: %s\n",
+                double(kept) / 1048576.0,
+                qPrintable(range.isEmpty() ? QStringLiteral("all") : range),
+                double(size - start) / 1048576.0, 100.0 * double(size - start) / double(size),
+                seconds, ok ? "yes" : "NO");
+    QFile::remove(model);
+    return ok && start == kept && kept > 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -164,27 +232,40 @@ int main(int argc, char** argv) {
     std::printf("%lld MiB from %s, %d rounds\n", mib, qPrintable(url), rounds);
     std::printf("%-7s %-10s %10s %12s %16s\n", "round", "client", "seconds", "MiB/s",
                 "worst stall ms");
-    std::vector<double> oursRate, curlRate, oursStall;
+    std::vector<double> oursRate, uncheckedRate, curlRate, oursStall;
     int barUpdates = 0;
+    const QHash<QString, QString> sums{{QStringLiteral("ggml-medium.bin"), bodySha1(size)}};
     for (int round = 1; round <= rounds; ++round) {
+        // Our download with its SHA-1 check, then without a published sum (no check), then curl.
+        setPublishedSha1ForTests(sums);
         const Result a = ours(form, meter, size, barUpdates);
+        setPublishedSha1ForTests(QHash<QString, QString>{});
+        int ignored = 0;
+        const Result u = ours(form, meter, size, ignored);
         const Result b = curlCommand(server, meter, url, home, size);
-        if (!a.ok || !b.ok)
+        if (!a.ok || !u.ok || !b.ok)
             return 1;
         std::printf("%-7d %-10s %10.2f %12.1f %16.1f\n", round, "Veltrino", a.seconds,
                     mibPerSecond(size, a.seconds), a.worstStallMs);
+        std::printf("%-7d %-10s %10.2f %12.1f %16.1f\n", round, "no check", u.seconds,
+                    mibPerSecond(size, u.seconds), u.worstStallMs);
         std::printf("%-7d %-10s %10.2f %12.1f %16.1f\n", round, "curl", b.seconds,
                     mibPerSecond(size, b.seconds), b.worstStallMs);
         oursRate.push_back(mibPerSecond(size, a.seconds));
+        uncheckedRate.push_back(mibPerSecond(size, u.seconds));
         curlRate.push_back(mibPerSecond(size, b.seconds));
         oursStall.push_back(a.worstStallMs);
     }
+    setPublishedSha1ForTests(sums);
     const double medianOurs = median(oursRate);
+    const double medianUnchecked = median(uncheckedRate);
     const double medianCurl = median(curlRate);
-    std::printf("median: Veltrino %.1f MiB/s, curl %.1f MiB/s, ratio %.1f %%\n", medianOurs,
-                medianCurl, 100.0 * medianOurs / medianCurl);
+    std::printf("median: Veltrino %.1f MiB/s (without the SHA-1 check %.1f, %.1f %%), curl %.1f "
+                "MiB/s, ratio %.1f %%\n",
+                medianOurs, medianUnchecked, 100.0 * medianOurs / medianUnchecked, medianCurl,
+                100.0 * medianOurs / medianCurl);
     std::printf("worst interface stall during our downloads: %.1f ms; progress bar updates per "
                 "download: %d\n",
                 *std::max_element(oursStall.begin(), oursStall.end()), barUpdates);
-    return 0;
+    return resumeAfterCut(form, server, size) ? 0 : 1;
 }

@@ -180,7 +180,7 @@ void TDownloaderThread::CheckSum() {
     const QString expected = PublishedSha1(QFileInfo(FSaveFilename).fileName());
     if (expected.isEmpty())
         return;
-    const QString received = QString::fromLatin1(FHash.result().toHex());
+    const QString received = FHash.hex();
     if (received.compare(expected, Qt::CaseInsensitive) == 0)
         return;
     // A damaged file is never resumed either.

@@ -5,9 +5,9 @@
 // waited for, in the order start, progress..., success or failure (then the error box), final.
 
 #include "models/DownloadCheck.h"
+#include "models/Sha1.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QString>
 #include <QThread>
@@ -135,7 +135,7 @@ private:
     QFile* FFile = nullptr;
     TResponse FResponse;
     QByteArray FHead; // the file's first bytes, for the magic check
-    QCryptographicHash FHash{QCryptographicHash::Sha1};
+    TSha1 FHash;
     qint64 FResumedFrom = 0;
     QByteArray FStoredValidator;
     QString FRangeProblem;
