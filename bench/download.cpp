@@ -237,9 +237,9 @@ int main(int argc, char** argv) {
     const QHash<QString, QString> sums{{QStringLiteral("ggml-medium.bin"), bodySha1(size)}};
     for (int round = 1; round <= rounds; ++round) {
         // Our download with its SHA-1 check, then without a published sum (no check), then curl.
-        setPublishedSha1ForTests(sums);
+        setPublishedSha1Overrides(sums);
         const Result a = ours(form, meter, size, barUpdates);
-        setPublishedSha1ForTests(QHash<QString, QString>{});
+        setPublishedSha1Overrides(QHash<QString, QString>{});
         int ignored = 0;
         const Result u = ours(form, meter, size, ignored);
         const Result b = curlCommand(server, meter, url, home, size);
@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
         curlRate.push_back(mibPerSecond(size, b.seconds));
         oursStall.push_back(a.worstStallMs);
     }
-    setPublishedSha1ForTests(sums);
+    setPublishedSha1Overrides(sums);
     const double medianOurs = median(oursRate);
     const double medianUnchecked = median(uncheckedRate);
     const double medianCurl = median(curlRate);

@@ -128,7 +128,7 @@ int RunFetch(const TFetchOptions& options, const TProgramPlace& place) {
     // A mirror may serve another build of the model; the catalogue's table of sums is the one
     // place the expected sum can be changed, and only for this process.
     if (!options.Sha1.isEmpty())
-        setPublishedSha1ForTests(QHash<QString, QString>{{model.LocalName, options.Sha1}});
+        setPublishedSha1Overrides(QHash<QString, QString>{{model.LocalName, options.Sha1}});
     if (!options.CaFile.isEmpty())
         platform::setExtraCaFile(options.CaFile);
 

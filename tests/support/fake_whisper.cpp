@@ -1,7 +1,7 @@
 // fake_whisper_cli: a recognizer double that stands in for whisper.cpp's whisper-cli in tests.
 //
 // It takes the same command line as the real tool
-//     -m "model" -f "input" -l auto|<code> [-ml N -sow] -olrc|-osrt|-ovtt|-otxt -of "base"
+//     -m "model" -f "input" -l auto|<code> [-t N] [-ml N -sow] -olrc|-osrt|-ovtt|-otxt -of "base"
 // and answers the way the application relies on: a "main: processing '<input>' (N samples,
 // S sec), ..." line, segment lines "[hh:mm:ss.mmm --> hh:mm:ss.mmm]  text" on standard output,
 // and the output file <base>.lrc/.srt/.vtt/.txt in the real tool's layouts (LRC with its
@@ -90,6 +90,7 @@ struct Arguments {
     std::string input;
     std::string language = "en";
     int maxLen = 0;
+    int threads = 0; // -t: taken like the real tool's, not used
     bool splitOnWord = false;
     std::vector<std::string> formats;
     std::optional<std::string> outputBase;
@@ -358,6 +359,8 @@ bool parseArguments(int argc, char** argv, Arguments& a) {
             a.language = *value;
         else if (arg == "-ml" && (value = next()))
             a.maxLen = std::atoi(value->c_str());
+        else if (arg == "-t" && (value = next()))
+            a.threads = std::atoi(value->c_str());
         else if (arg == "-of" && (value = next()))
             a.outputBase = *value;
         else if (arg == "-sow")

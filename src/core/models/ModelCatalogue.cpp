@@ -47,7 +47,7 @@ QString PublishedSha1(const QString& localName) {
     return {};
 }
 
-void setPublishedSha1ForTests(std::optional<QHash<QString, QString>> sums) {
+void setPublishedSha1Overrides(std::optional<QHash<QString, QString>> sums) {
     const std::lock_guard guard(sumsLock);
     sumsOverride = std::move(sums);
 }

@@ -21,6 +21,7 @@ QString RemoteModelName(const QString& localName);
 
 // The published SHA-1 of a local model file name; empty when none is known.
 QString PublishedSha1(const QString& localName);
-// Tests serve bodies of their own: their sums replace the catalogue's (a name missing from the
-// table has none, so only the length and magic are checked); nothing restores the catalogue's.
-void setPublishedSha1ForTests(std::optional<QHash<QString, QString>> sums);
+// Sums that replace the catalogue's: a mirror holding other builds of the files (given with
+// `veltrino-cli fetch --sha1`), or a test's own bodies. A name missing from the table then has no
+// sum, and only the length and magic are checked; nullopt restores the catalogue's.
+void setPublishedSha1Overrides(std::optional<QHash<QString, QString>> sums);

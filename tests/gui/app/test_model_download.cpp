@@ -162,12 +162,12 @@ private Q_SLOTS:
     void init() {
         server.clear();
         // The server's bodies are not the real models: no published sums unless a test sets one.
-        setPublishedSha1ForTests(QHash<QString, QString>{});
+        setPublishedSha1Overrides(QHash<QString, QString>{});
         platform::setExtraCaFile(server.caFile());
         setDownloadTimeoutsForTests({});
     }
     void cleanupTestCase() {
-        setPublishedSha1ForTests(std::nullopt);
+        setPublishedSha1Overrides(std::nullopt);
         setModelBaseUrlForTests({});
         platform::setExtraCaFile({});
         setDownloadTimeoutsForTests({});
@@ -350,7 +350,7 @@ private Q_SLOTS:
         w.barValues.clear();
 
         serve(secondMode);
-        setPublishedSha1ForTests(QHash<QString, QString>{
+        setPublishedSha1Overrides(QHash<QString, QString>{
             {QStringLiteral("ggml-small.bin"),
              QString::fromLatin1(
                  QCryptographicHash::hash(ModelServer::body(FiveMB), QCryptographicHash::Sha1)
@@ -396,7 +396,7 @@ private Q_SLOTS:
         DownloadWindow w;
         serve(QStringLiteral("fixed"));
         const QString published = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
-        setPublishedSha1ForTests(
+        setPublishedSha1Overrides(
             QHash<QString, QString>{{QStringLiteral("ggml-small.bin"), published}});
         w.form.DownloadModelFile(w.dataPath(QStringLiteral("ggml-small.bin")));
         QVERIFY(w.waitUntilEnded());
