@@ -81,6 +81,8 @@ void TDownloaderThread::DownloadNow() {
         if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
             throw EDownload(QStringLiteral("Cannot create the file %1: %2")
                                 .arg(QDir::toNativeSeparators(part), file.errorString()));
+        // Hashed only where there is a sum to compare with.
+        FHashing = !PublishedSha1(QFileInfo(FSaveFilename).fileName()).isEmpty();
         FResumedFrom = PrepareResume(file);
         Synchronize([this] { FSteps.DownloadStart(*this); });
         Fetch(handle.get(), file);
@@ -117,7 +119,8 @@ qint64 TDownloaderThread::PrepareResume(QFile& file) {
         file.seek(0);
         char buffer[256 * 1024];
         for (qint64 n; (n = file.read(buffer, sizeof buffer)) > 0;) {
-            FHash.addData(QByteArrayView(buffer, n));
+            if (FHashing)
+                FHash.addData(QByteArrayView(buffer, n));
             if (FHead.size() < qsizetype(sizeof ModelMagic))
                 FHead.append(buffer,
                              qMin<qsizetype>(n, qsizetype(sizeof ModelMagic) - FHead.size()));
@@ -178,7 +181,7 @@ bool TDownloaderThread::BeginBody() {
 
 void TDownloaderThread::CheckSum() {
     const QString expected = PublishedSha1(QFileInfo(FSaveFilename).fileName());
-    if (expected.isEmpty())
+    if (expected.isEmpty() || !FHashing)
         return;
     const QString received = FHash.hex();
     if (received.compare(expected, Qt::CaseInsensitive) == 0)
@@ -359,7 +362,8 @@ size_t TDownloaderThread::WriteCallback(char* data, size_t size, size_t count, v
         head.append(data,
                     qMin<qsizetype>(qsizetype(bytes), qsizetype(sizeof ModelMagic) - head.size()));
     // Hashed as it arrives, so the check costs no second read of the file.
-    thread->FHash.addData(QByteArrayView(data, qsizetype(bytes)));
+    if (thread->FHashing)
+        thread->FHash.addData(QByteArrayView(data, qsizetype(bytes)));
     if (thread->FFile->write(data, qint64(bytes)) != qint64(bytes)) {
         thread->FWriteFailed = true;
         return 0;

@@ -136,6 +136,7 @@ private:
     TResponse FResponse;
     QByteArray FHead; // the file's first bytes, for the magic check
     TSha1 FHash;
+    bool FHashing = false;
     qint64 FResumedFrom = 0;
     QByteArray FStoredValidator;
     QString FRangeProblem;
