@@ -115,15 +115,17 @@ qint64 TDownloaderThread::PrepareResume(QFile& file) {
     // Only a part whose version the server named can be continued: without it a changed file
     // could not be told from the one begun.
     if (file.size() > 0 && fresh && !FStoredValidator.isEmpty()) {
-        // The bytes already there are hashed once here; the rest as it arrives.
+        // The bytes already there are hashed once here, the rest as it arrives. Without a sum to
+        // compare with, only the first bytes (the magic) are read.
         file.seek(0);
         char buffer[256 * 1024];
         for (qint64 n; (n = file.read(buffer, sizeof buffer)) > 0;) {
-            if (FHashing)
-                FHash.addData(QByteArrayView(buffer, n));
             if (FHead.size() < qsizetype(sizeof ModelMagic))
                 FHead.append(buffer,
                              qMin<qsizetype>(n, qsizetype(sizeof ModelMagic) - FHead.size()));
+            if (!FHashing)
+                break;
+            FHash.addData(QByteArrayView(buffer, n));
         }
         if (file.error() == QFileDevice::NoError && file.seek(file.size()))
             return file.size();

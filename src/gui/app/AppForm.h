@@ -39,7 +39,6 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QStatusBar;
-class QUrl;
 class QTimer;
 class QToolBar;
 class QToolButton;
