@@ -10,6 +10,8 @@ packages=(
     xvfb xauth fonts-dejavu-core
     sox libsox-fmt-all lame flac vorbis-tools
     parallel
+    ffmpeg espeak-ng python3-onnx python3-numpy
+    libvulkan-dev glslc mesa-vulkan-drivers
 )
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
