@@ -37,6 +37,15 @@ struct TJobSettings {
     // name; the recognizer takes several format flags in one run.
     QList<int> MoreOutputTypes;
     int Threads = 0; // the recognizer's -t; 0 leaves the choice to the recognizer
+    // Outputs laid out from the recognizer's word times (-ojf): karaoke LRC, and SRT/VTT cues
+    // of at most two balanced lines (plain text then holds one sentence per line).
+    bool WordTimedLyrics = false;
+    bool TwoLineSubtitles = false;
+    // Recognition options: voice-activity detection, translation to English, a prompt.
+    bool SkipSilence = false;
+    bool TranslateToEnglish = false;
+    QString Prompt;
+    bool UseGpu = true; // false passes -ng
 };
 
 class TConversionEngine : public QObject {

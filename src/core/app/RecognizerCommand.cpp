@@ -78,9 +78,19 @@ QString BuildRecognizerCommandLine(const TRecognizerArguments& args) {
     line += QStringLiteral(" -l ") + args.Language;
     if (args.Threads > 0)
         line += QStringLiteral(" -t ") + QString::number(args.Threads);
+    if (args.Translate)
+        line += QStringLiteral(" -tr");
+    if (!args.Prompt.isEmpty())
+        line += QStringLiteral(" --prompt ") + QuoteArgument(args.Prompt);
+    if (!args.VadModel.isEmpty())
+        line += QStringLiteral(" --vad -vm ") + QuoteArgument(args.VadModel);
+    if (args.NoGpu)
+        line += QStringLiteral(" -ng");
     if (LineLengthOf(args.LineLengthText) > 0)
         line += QStringLiteral(" -ml ") + args.LineLengthText.trimmed() + QStringLiteral(" -sow");
     line += args.FormatFlag;
+    if (args.WordJson)
+        line += QStringLiteral(" -ojf");
     line += QStringLiteral(" -of ") + QuoteArgument(args.OutputBase);
     return line;
 }

@@ -39,6 +39,12 @@ struct TRecognizerArguments {
     QString FormatFlag;     // " -olrc" ...
     QString OutputBase;     // path without extension for -of
     int Threads = 0;        // -t; 0 or less leaves it out (the recognizer picks its own)
+    // Options beyond the plain command line; each adds nothing at its default.
+    bool Translate = false;  // -tr
+    QString Prompt;          // --prompt "TEXT" when not empty
+    QString VadModel;        // --vad -vm "FILE" when not empty
+    bool NoGpu = false;      // -ng
+    bool WordJson = false;   // -ojf: <OutputBase>.json with every token's times
 };
 
 // The line-length value: the text read as an integer, 0 when it is not one.

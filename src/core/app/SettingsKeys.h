@@ -31,6 +31,18 @@ inline const Key ModelName{QStringLiteral("ModelName"), QString()};
 inline const Key ModelRepository{QStringLiteral("ModelRepository"),
                                  QStringLiteral(VELTRINO_MODEL_BASE_URL)};
 
+// Word times from the recognizer: karaoke lyrics, and subtitles of at most two balanced lines.
+inline const Key WordTimedLyrics{QStringLiteral("WordTimedLyrics"), QStringLiteral("OFF")};
+inline const Key TwoLineSubtitles{QStringLiteral("TwoLineSubtitles"), QStringLiteral("OFF")};
+// Video and other media formats, decoded by ffmpeg, are taken by folder scans and drops.
+inline const Key IncludeMedia{QStringLiteral("IncludeMedia"), QStringLiteral("OFF")};
+// The recognition options.
+inline const Key SkipSilence{QStringLiteral("SkipSilence"), QStringLiteral("OFF")};
+inline const Key TranslateToEnglish{QStringLiteral("TranslateToEnglish"), QStringLiteral("OFF")};
+inline const Key Prompt{QStringLiteral("Prompt"), QString()};
+// OFF passes -ng: the recognizer stays on the processor even where a graphics card is usable.
+inline const Key UseGpu{QStringLiteral("UseGPU"), QStringLiteral("ON")};
+
 inline const QString On = QStringLiteral("ON");
 inline const QString Off = QStringLiteral("OFF");
 

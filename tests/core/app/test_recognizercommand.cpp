@@ -18,6 +18,8 @@ void touch(const QString& path) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(TRecognizerArguments)
+
 class TestRecognizerCommand : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -84,6 +86,66 @@ private Q_SLOTS:
                                         QStringLiteral(" -olrc"),
                                         QStringLiteral("/w/temp")};
         QCOMPARE(BuildRecognizerCommandLine(args), expected);
+    }
+
+    // Each recognition option adds exactly its arguments, always in the same place, and nothing
+    // at its default: the plain command line stays byte for byte what it was.
+    void optionsAddTheirArgumentsInTheirPlace_data() {
+        QTest::addColumn<TRecognizerArguments>("args");
+        QTest::addColumn<QStringList>("between"); // after "-l auto", before "-ml 40 -sow"
+        QTest::addColumn<QStringList>("atEnd");   // after the format flag, before "-of"
+        const TRecognizerArguments plain{QStringLiteral("/p/whisper-cli"),
+                                         QStringLiteral("/p/m.bin"),
+                                         QStringLiteral("/a/s.mp3"),
+                                         QStringLiteral("auto"),
+                                         QStringLiteral("40"),
+                                         QStringLiteral(" -osrt"),
+                                         QStringLiteral("/w/temp")};
+        QTest::newRow("defaults") << plain << QStringList() << QStringList();
+        TRecognizerArguments a = plain;
+        a.Translate = true;
+        QTest::newRow("translate") << a << QStringList{"-tr"} << QStringList();
+        a = plain;
+        a.Prompt = QStringLiteral("Zoë \"O'Neil\", -f \\ C:\\ end\\");
+        QTest::newRow("prompt") << a << QStringList{"--prompt", a.Prompt} << QStringList();
+        a = plain;
+        a.Prompt = QStringLiteral("-l en");
+        QTest::newRow("prompt like an option") << a << QStringList{"--prompt", "-l en"}
+                                               << QStringList();
+        a = plain;
+        a.VadModel = QStringLiteral("/p/my whisper/ggml-silero-vad.bin");
+        QTest::newRow("skip silence") << a << QStringList{"--vad", "-vm", a.VadModel}
+                                      << QStringList();
+        a = plain;
+        a.NoGpu = true;
+        QTest::newRow("no gpu") << a << QStringList{"-ng"} << QStringList();
+        a = plain;
+        a.WordJson = true;
+        QTest::newRow("word times") << a << QStringList() << QStringList{"-ojf"};
+        a.Translate = true;
+        a.Prompt = QStringLiteral("names");
+        a.VadModel = QStringLiteral("/v.bin");
+        a.NoGpu = true;
+        QTest::newRow("all") << a
+                             << QStringList{"-tr", "--prompt", "names", "--vad", "-vm", "/v.bin",
+                                            "-ng"}
+                             << QStringList{"-ojf"};
+    }
+    void optionsAddTheirArgumentsInTheirPlace() {
+        QFETCH(TRecognizerArguments, args);
+        QFETCH(QStringList, between);
+        QFETCH(QStringList, atEnd);
+        const QStringList expected = QStringList{"-m", "/p/m.bin", "-f", "/a/s.mp3", "-l", "auto"} +
+                                     between + QStringList{"-ml", "40", "-sow", "-osrt"} + atEnd +
+                                     QStringList{"-of", "/w/temp"};
+        const auto split = dosprocess::SplitCommandLine(BuildRecognizerCommandLine(args),
+                                                        [](const QString&) { return false; });
+        QCOMPARE(split.program, QStringLiteral("/p/whisper-cli"));
+        QCOMPARE(split.arguments, expected);
+        if (between.isEmpty() && atEnd.isEmpty())
+            QCOMPARE(BuildRecognizerCommandLine(args),
+                     QStringLiteral("\"/p/whisper-cli\" -m \"/p/m.bin\" -f \"/a/s.mp3\" -l auto "
+                                    "-ml 40 -sow -osrt -of \"/w/temp\""));
     }
 
     void toolInAFolderWithABlankIsStartedWhole() {
