@@ -43,8 +43,19 @@
 //   lrc_tag=yes|no         the "[by:whisper.cpp]" line of LRC outputs
 //   require_model=yes|no   fail as the real tool does when the -m file does not exist
 //   args_file=PATH         append every argument received, one per line, then a line "--"
+//   token=START,END,TEXT   a token of the latest segment= for the -ojf output (times in seconds,
+//                          TEXT as the recognizer's token text, "\xNN" for a raw byte, so that a
+//                          multi-byte character can be cut across two tokens, "\\" for "\").
+//                          A segment without token= keys gets "[_BEG_]", one token per blank-led
+//                          word spread evenly over the segment, and "[_TT_n]".
+//   crash_without_ng=yes   die from SIGSEGV after the duration line unless -ng was given (a
+//                          recognizer whose graphics path crashes)
+//
+// Further arguments taken like the real tool's: -tr, --prompt TEXT, --vad, -vm FILE, -ng, -oj and
+// -ojf (with -ojf, <base>.json in the real tool's "full" layout is written next to the outputs).
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,10 +72,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct Token {
+    double start = 0;
+    double end = 0;
+    std::string text; // bytes, possibly half a character
+};
+
 struct Segment {
     double start = 0;
     double end = 0;
     std::string text;
+    std::vector<Token> tokens{}; // for -ojf; empty: made from the text
 };
 
 struct Behaviour {
@@ -83,6 +101,7 @@ struct Behaviour {
     bool requireModel = true;
     std::string argsFile;
     bool failMessage = false;
+    bool crashWithoutNg = false;
 };
 
 struct Arguments {
@@ -94,6 +113,10 @@ struct Arguments {
     bool splitOnWord = false;
     std::vector<std::string> formats;
     std::optional<std::string> outputBase;
+    bool noGpu = false;
+    bool json = false;
+    bool jsonFull = false;
+    bool translate = false;
 };
 
 std::string trim(const std::string& s) {
@@ -114,6 +137,23 @@ double toSeconds(const std::string& v) {
     double d = 0;
     in >> d;
     return d;
+}
+
+// "\xNN" gives the byte NN, "\\" a backslash; anything else stays as it is.
+std::string unescapeBytes(const std::string& v) {
+    std::string out;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == '\\' && i + 1 < v.size() && v[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+        } else if (v[i] == '\\' && i + 3 < v.size() && v[i + 1] == 'x') {
+            out += static_cast<char>(std::strtol(v.substr(i + 2, 2).c_str(), nullptr, 16));
+            i += 3;
+        } else {
+            out += v[i];
+        }
+    }
+    return out;
 }
 
 // A source (file, variable, input header) starts its own segment list on its first segment= key.
@@ -176,6 +216,16 @@ struct Source {
             b.requireModel = yes(value);
         } else if (key == "args_file") {
             b.argsFile = value;
+        } else if (key == "token") {
+            const auto c1 = value.find(',');
+            const auto c2 = c1 == std::string::npos ? c1 : value.find(',', c1 + 1);
+            if (c2 == std::string::npos || b.segments.empty() || !segmentSeen)
+                return;
+            b.segments.back().tokens.push_back({toSeconds(value.substr(0, c1)),
+                                                toSeconds(value.substr(c1 + 1, c2 - c1 - 1)),
+                                                unescapeBytes(value.substr(c2 + 1))});
+        } else if (key == "crash_without_ng") {
+            b.crashWithoutNg = yes(value);
         }
     }
 
@@ -342,6 +392,100 @@ void writeOutput(const std::string& file, const std::string& format, const Behav
     }
 }
 
+// The recognizer's JSON string escaping: only '"' and '\' are escaped, every other byte is
+// written as it is (a control character or half a character included).
+std::string jsonString(const std::string& v) {
+    std::string out = "\"";
+    for (const char c : v) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+// Centiseconds, the recognizer's own unit for times.
+long long centi(double seconds) {
+    return std::llround(seconds * 100);
+}
+
+std::vector<Token> tokensOf(const Segment& s) {
+    if (!s.tokens.empty())
+        return s.tokens;
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < s.text.size()) {
+        std::size_t j = s.text.find(' ', i + 1);
+        if (j == std::string::npos)
+            j = s.text.size();
+        words.push_back(s.text.substr(i, j - i));
+        i = j;
+    }
+    std::vector<Token> tokens{{s.start, s.start, "[_BEG_]"}};
+    const double step = words.empty() ? 0 : (s.end - s.start) / double(words.size());
+    for (std::size_t w = 0; w < words.size(); ++w)
+        tokens.push_back({s.start + step * double(w), s.start + step * double(w + 1), words[w]});
+    tokens.push_back({s.end, s.end, "[_TT_" + std::to_string(centi(s.end - s.start)) + "]"});
+    return tokens;
+}
+
+// The layout of the recognizer's -ojf file: tab indents, one key per line, times as
+// "timestamps" (hh:mm:ss,mmm) and "offsets" (ms), token ids, probabilities and t_dtw.
+void writeJson(const std::string& file, const Arguments& a, const Behaviour& b,
+               const std::vector<Segment>& segments) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return;
+    std::fprintf(stderr, "output_json: saving output to '%s'\n", file.c_str());
+    if (b.output == "empty")
+        return;
+    auto times = [&](const std::string& indent, double t0, double t1, bool last) {
+        out << indent << "\"timestamps\": {\n"
+            << indent << "\t\"from\": \"" << timestamp(double(centi(t0)) / 100, ',') << "\",\n"
+            << indent << "\t\"to\": \"" << timestamp(double(centi(t1)) / 100, ',') << "\"\n"
+            << indent << "},\n"
+            << indent << "\"offsets\": {\n"
+            << indent << "\t\"from\": " << centi(t0) * 10 << ",\n"
+            << indent << "\t\"to\": " << centi(t1) * 10 << "\n"
+            << indent << (last ? "}\n" : "},\n");
+    };
+    out << "{\n"
+        << "\t\"systeminfo\": \"AVX = 1 | AVX2 = 1 | FMA = 1 | F16C = 1 | OPENMP = 1 | \",\n"
+        << "\t\"model\": {\n\t\t\"type\": \"base\",\n\t\t\"multilingual\": true,\n"
+        << "\t\t\"vocab\": 51865,\n\t\t\"audio\": {\n\t\t\t\"ctx\": 1500,\n\t\t\t\"state\": 512,\n"
+        << "\t\t\t\"head\": 8,\n\t\t\t\"layer\": 6\n\t\t},\n\t\t\"text\": {\n\t\t\t\"ctx\": 448,\n"
+        << "\t\t\t\"state\": 512,\n\t\t\t\"head\": 8,\n\t\t\t\"layer\": 6\n\t\t},\n"
+        << "\t\t\"mels\": 80,\n\t\t\"ftype\": 1\n\t},\n"
+        << "\t\"params\": {\n\t\t\"model\": " << jsonString(a.model) << ",\n"
+        << "\t\t\"language\": " << jsonString(a.language) << ",\n"
+        << "\t\t\"translate\": " << (a.translate ? "true" : "false") << "\n\t},\n"
+        << "\t\"result\": {\n\t\t\"language\": "
+        << jsonString(a.language == "auto" ? "en" : a.language) << "\n\t},\n"
+        << "\t\"transcription\": [\n";
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const Segment& s = segments[i];
+        out << "\t\t{\n";
+        times("\t\t\t", s.start, s.end, false);
+        out << "\t\t\t\"text\": " << jsonString(s.text) << (a.jsonFull ? ",\n" : "\n");
+        if (a.jsonFull) {
+            out << "\t\t\t\"tokens\": [\n";
+            const std::vector<Token> tokens = tokensOf(s);
+            for (std::size_t j = 0; j < tokens.size(); ++j) {
+                const Token& t = tokens[j];
+                out << "\t\t\t\t{\n\t\t\t\t\t\"text\": " << jsonString(t.text) << ",\n";
+                times("\t\t\t\t\t", t.start, t.end, false);
+                out << "\t\t\t\t\t\"id\": " << 50364 + j << ",\n"
+                    << "\t\t\t\t\t\"p\": 0.987654,\n"
+                    << "\t\t\t\t\t\"t_dtw\": -1\n"
+                    << (j + 1 == tokens.size() ? "\t\t\t\t}\n" : "\t\t\t\t},\n");
+            }
+            out << "\t\t\t]\n";
+        }
+        out << (i + 1 == segments.size() ? "\t\t}\n" : "\t\t},\n");
+    }
+    out << "\t]\n}\n";
+}
+
 bool parseArguments(int argc, char** argv, Arguments& a) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -367,6 +511,18 @@ bool parseArguments(int argc, char** argv, Arguments& a) {
             a.splitOnWord = true;
         else if (arg == "-olrc" || arg == "-osrt" || arg == "-ovtt" || arg == "-otxt")
             a.formats.push_back(arg.substr(2));
+        else if (arg == "-oj" || arg == "--output-json")
+            a.json = true;
+        else if (arg == "-ojf" || arg == "--output-json-full")
+            a.json = a.jsonFull = true;
+        else if (arg == "-ng" || arg == "--no-gpu")
+            a.noGpu = true;
+        else if (arg == "-tr" || arg == "--translate")
+            a.translate = true;
+        else if (arg == "--vad")
+            continue;
+        else if ((arg == "-vm" || arg == "--vad-model" || arg == "--prompt") && next())
+            continue;
         else {
             std::fprintf(stderr, "error: unknown argument: %s\n", arg.c_str());
             return false;
@@ -422,6 +578,11 @@ int main(int argc, char** argv) {
                      args.input.c_str(), std::llround(duration * 16000), duration,
                      args.language.c_str());
     std::fflush(stderr);
+    if (b.crashWithoutNg && !args.noGpu) {
+        // Past any handler a sanitizer may have set: the process dies from the signal itself.
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+    }
 
     const std::vector<Segment> segments = segmentsFor(b, duration);
     for (const auto& s : segments) {
@@ -438,6 +599,8 @@ int main(int argc, char** argv) {
         const std::string base = args.outputBase.value_or(args.input);
         for (const auto& format : args.formats)
             writeOutput(base + "." + format, format, b, segments);
+        if (args.json)
+            writeJson(base + ".json", args, b, segments);
     }
     std::fprintf(stderr, "\nwhisper_print_timings:    total time =    12.34 ms\n");
     std::fflush(stderr);

@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -232,6 +235,68 @@ private Q_SLOTS:
         QCOMPARE(o.segmentTexts, QStringList{QStringLiteral(" Own text.")});
         QCOMPARE(readFile(output(QStringLiteral("txt"))), QByteArray(" Own text.\n"));
         QVERIFY(QFile::remove(control));
+    }
+
+    // -ojf writes the real tool's layout: every token with its text and its times in ms, given
+    // by token= keys or made from the segment's words between "[_BEG_]" and "[_TT_n]".
+    void writesTheFullJsonLayout() {
+        const QString env = QStringLiteral(
+            "segment=0,1, Hello world;token=0,0.4, Hel;token=0.4,0.6,lo;token=0.6,1, world;"
+            "segment=1,3, two words");
+        QCOMPARE(run(FRoot.filePath(QStringLiteral("song 30 sec.wav")), QStringLiteral("-ojf"), env)
+                     .exitCode,
+                 0);
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(readFile(output("json")), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonArray segments = doc.object().value("transcription").toArray();
+        QCOMPARE(segments.size(), 2);
+        const auto texts = [](const QJsonArray& tokens) {
+            QStringList list;
+            for (const QJsonValue& t : tokens)
+                list << t.toObject().value("text").toString();
+            return list;
+        };
+        const QJsonArray first = segments[0].toObject().value("tokens").toArray();
+        QCOMPARE(texts(first), (QStringList{" Hel", "lo", " world"}));
+        QCOMPARE(first[1].toObject().value("offsets").toObject().value("from").toInt(), 400);
+        QCOMPARE(first[1].toObject().value("timestamps").toObject().value("to").toString(),
+                 QStringLiteral("00:00:00,600"));
+        const QJsonArray second = segments[1].toObject().value("tokens").toArray();
+        QCOMPARE(texts(second), (QStringList{"[_BEG_]", " two", " words", "[_TT_200]"}));
+        QCOMPARE(second[2].toObject().value("offsets").toObject().value("to").toInt(), 3000);
+        QCOMPARE(segments[1].toObject().value("offsets").toObject().value("from").toInt(), 1000);
+    }
+
+    // Half a character per token is written byte for byte, as the recognizer may.
+    void splitCharacterBytesAreWrittenRaw() {
+        QCOMPARE(run(FRoot.filePath(QStringLiteral("song 30 sec.wav")), QStringLiteral("-ojf"),
+                     QStringLiteral("segment=0,1, caf\xc3\xa9;token=0,0.5, caf\\xC3;"
+                                    "token=0.5,1,\\xA9 \\\\ \"q\""))
+                     .exitCode,
+                 0);
+        const QByteArray json = readFile(output("json"));
+        QVERIFY(json.contains("\"text\": \" caf\xc3\",\n"));
+        QVERIFY(json.contains("\"text\": \"\xa9 \\\\ \\\"q\\\"\",\n"));
+    }
+
+    void crashesWithoutNoGpuWhenAsked() {
+        for (const bool noGpu : {false, true}) {
+            QProcess p;
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            e.insert(QStringLiteral("FAKE_WHISPER"), QStringLiteral("crash_without_ng=yes"));
+            p.setProcessEnvironment(e);
+            QStringList args{QStringLiteral("-m"), FModel, QStringLiteral("-f"),
+                             FRoot.filePath(QStringLiteral("song 30 sec.wav")),
+                             QStringLiteral("-otxt"), QStringLiteral("-of"),
+                             FRoot.filePath(QStringLiteral("out/temp"))};
+            if (noGpu)
+                args << QStringLiteral("-ng");
+            p.start(FTool, args);
+            QVERIFY(p.waitForFinished(kRunTimeoutMs));
+            QCOMPARE(p.exitStatus(), noGpu ? QProcess::NormalExit : QProcess::CrashExit);
+            QCOMPARE(QFile::exists(output("txt")), noGpu);
+        }
     }
 
     void recordsArgumentsAndFailsLikeTheTool() {
