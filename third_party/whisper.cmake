@@ -69,17 +69,113 @@ set(_vw_options
     -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
     -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
 
-# The native flags depend on the processor, so it is part of the key as well as the compiler.
-cmake_host_system_information(RESULT _vw_cpu QUERY PROCESSOR_DESCRIPTION)
-string(SHA256 _vw_key "${_vw_identity}|${_vw_options}|${CMAKE_CXX_COMPILER_ID}-${CMAKE_CXX_COMPILER_VERSION}|${_vw_cpu}")
-string(SUBSTRING "${_vw_key}" 0 12 _vw_key)
-set(VELTRINO_WHISPER_BUILD_DIR "${VELTRINO_WHISPER_CACHE_DIR}/${_vw_version}-${_vw_key}" CACHE INTERNAL
-    "Cache folder of the whisper-cli build this tree uses")
+# Whether the system's vulkan.hpp has the layer-settings types ggml-vulkan uses; without them our
+# patch is applied. Decided by compiling, not by the header version, because distributions
+# backport. The answer is kept with a hash of the header, so new headers are probed again.
+function(_vw_probe_layer_settings out)
+    set(header "${Vulkan_INCLUDE_DIR}/vulkan/vulkan.hpp")
+    if(NOT EXISTS "${header}")
+        set(${out} OFF PARENT_SCOPE)
+        return()
+    endif()
+    file(SHA256 "${header}" header_sum)
+    if(NOT VELTRINO_VULKAN_PROBED_HEADER STREQUAL header_sum)
+        set(dir "${CMAKE_BINARY_DIR}/CMakeFiles/vulkan-layer-settings-probe")
+        file(WRITE "${dir}/probe.cpp" "#include <vulkan/vulkan.hpp>
+vk::LayerSettingEXT setting;
+vk::LayerSettingsCreateInfoEXT settings_info;
+")
+        # Compiled only: a library needs no entry point and links nothing.
+        set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+        try_compile(_vw_probe_result "${dir}/build" "${dir}/probe.cpp"
+                    CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${Vulkan_INCLUDE_DIR}"
+                    CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON)
+        set(has_types ${_vw_probe_result})
+        unset(_vw_probe_result CACHE)
+        set(VELTRINO_VULKAN_LAYER_SETTINGS ${has_types} CACHE INTERNAL
+            "The Vulkan headers have vk::LayerSettingEXT")
+        set(VELTRINO_VULKAN_PROBED_HEADER ${header_sum} CACHE INTERNAL
+            "Hash of the vulkan.hpp the layer-settings probe compiled against")
+        if(has_types)
+            message(STATUS "whisper-cli: the Vulkan headers have the layer-settings types")
+        else()
+            message(STATUS "whisper-cli: the Vulkan headers lack the layer-settings types; "
+                           "patches/ggml-vulkan-no-layer-settings.patch is applied")
+        endif()
+    endif()
+    set(${out} ${VELTRINO_VULKAN_LAYER_SETTINGS} PARENT_SCOPE)
+endfunction()
 
-set(_vw_config "${CMAKE_BINARY_DIR}/whisper-build-config.cmake")
-set(_vw_config_text "# Written by third_party/whisper.cmake; read by third_party/whisper-build.cmake.
+# The graphics-card build: ggml's Vulkan backend, which needs the Vulkan headers and loader, the
+# glslc shader compiler and the SPIR-V headers. whisper-cli then picks a hardware GPU when the user's
+# driver offers one and otherwise runs on the processor; ggml-vulkan skips devices of the CPU type
+# (Mesa's llvmpipe) unless GGML_VK_VISIBLE_DEVICES names them. Everything stays static apart from
+# the system's Vulkan loader (libvulkan.so.1).
+set(VELTRINO_WHISPER_GPU_BUILD OFF)
+set(_vw_patch "")
+if(VELTRINO_WHISPER_GPU)
+    find_package(Vulkan QUIET)
+    find_program(VELTRINO_GLSLC glslc)
+    find_package(SPIRV-Headers CONFIG QUIET)
+    set(_vw_missing "")
+    if(NOT Vulkan_FOUND)
+        list(APPEND _vw_missing "the Vulkan headers and loader (libvulkan-dev)")
+    endif()
+    if(NOT VELTRINO_GLSLC)
+        list(APPEND _vw_missing "glslc")
+    endif()
+    if(NOT SPIRV-Headers_FOUND)
+        list(APPEND _vw_missing "the SPIR-V headers (spirv-headers)")
+    endif()
+    if(NOT _vw_missing)
+        _vw_probe_layer_settings(_vw_layer_settings)
+        if(NOT _vw_layer_settings)
+            set(_vw_patch "${CMAKE_CURRENT_LIST_DIR}/patches/ggml-vulkan-no-layer-settings.patch")
+            find_program(VELTRINO_PATCH patch)
+            if(NOT VELTRINO_PATCH)
+                list(APPEND _vw_missing "patch (to fit ggml-vulkan to these Vulkan headers)")
+            endif()
+        endif()
+    endif()
+    if(_vw_missing)
+        list(JOIN _vw_missing ", " _vw_missing)
+        message(STATUS "whisper-cli: building for the processor only; the Vulkan GPU build needs "
+                       "${_vw_missing} (tools/deps.sh). -DVELTRINO_WHISPER_GPU=OFF silences this.")
+        set(_vw_patch "")
+    else()
+        set(VELTRINO_WHISPER_GPU_BUILD ON)
+        message(STATUS "whisper-cli: with the Vulkan GPU backend (-DVELTRINO_WHISPER_GPU=OFF builds it "
+                       "for the processor only)")
+    endif()
+endif()
+
+# Writes the script's settings for one build of whisper-cli and adds the command and target that
+# bring it into `destination`. The cache folder's name is a hash of everything that shapes the
+# binary; the processor build's hash is the one used before the GPU build existed, so its cache
+# is shared with older trees.
+function(veltrino_whisper_build target destination options patch config_name out_dir)
+    # The native flags depend on the processor, so it is part of the key as well as the compiler.
+    cmake_host_system_information(RESULT cpu QUERY PROCESSOR_DESCRIPTION)
+    set(key_text "${_vw_identity}|${options}|${CMAKE_CXX_COMPILER_ID}-${CMAKE_CXX_COMPILER_VERSION}|${cpu}")
+    set(gpu OFF)
+    if("-DGGML_VULKAN=ON" IN_LIST options)
+        set(gpu ON)
+        # Other Vulkan headers may compile a different backend.
+        string(APPEND key_text "|vulkan.hpp:${VELTRINO_VULKAN_PROBED_HEADER}")
+    endif()
+    if(patch)
+        file(SHA256 "${patch}" patch_sum)
+        string(APPEND key_text "|patch:${patch_sum}")
+    endif()
+    string(SHA256 key "${key_text}")
+    string(SUBSTRING "${key}" 0 12 key)
+    set(dir "${VELTRINO_WHISPER_CACHE_DIR}/${_vw_version}-${key}")
+    set(${out_dir} "${dir}" PARENT_SCOPE)
+
+    set(config "${CMAKE_BINARY_DIR}/${config_name}")
+    set(config_text "# Written by third_party/whisper.cmake; read by third_party/whisper-build.cmake.
 set(WB_CACHE_ROOT [=[${VELTRINO_WHISPER_CACHE_DIR}]=])
-set(WB_DIR [=[${VELTRINO_WHISPER_BUILD_DIR}]=])
+set(WB_DIR [=[${dir}]=])
 set(WB_SOURCE [=[${_vw_source}]=])
 set(WB_VERSION [=[${_vw_version}]=])
 set(WB_NPM [=[${_vw_npm}]=])
@@ -89,25 +185,62 @@ set(WB_PACKAGE_INTEGRITY [=[${_vw_package_integrity}]=])
 set(WB_PACKAGE_SHA512 [=[${_vw_package_sha512}]=])
 set(WB_GENERATOR [=[${CMAKE_GENERATOR}]=])
 set(WB_MAKE_PROGRAM [=[${CMAKE_MAKE_PROGRAM}]=])
-set(WB_OPTIONS [=[${_vw_options}]=])
-set(WB_DESTINATION [=[${VELTRINO_BIN_DIR}/whisper]=])
+set(WB_OPTIONS [=[${options}]=])
+set(WB_GPU [=[${gpu}]=])
+set(WB_PATCH [=[${patch}]=])
+set(WB_PATCH_PROGRAM [=[${VELTRINO_PATCH}]=])
+set(WB_DESTINATION [=[${destination}]=])
 ")
-# Rewritten only when it changes, so a plain re-configure does not make the copy step stale.
-if(EXISTS "${_vw_config}")
-    file(READ "${_vw_config}" _vw_old_config)
-else()
-    set(_vw_old_config "")
-endif()
-if(NOT _vw_old_config STREQUAL _vw_config_text)
-    file(WRITE "${_vw_config}" "${_vw_config_text}")
-endif()
+    # Rewritten only when it changes, so a plain re-configure does not make the copy step stale.
+    if(EXISTS "${config}")
+        file(READ "${config}" old_config)
+    else()
+        set(old_config "")
+    endif()
+    if(NOT old_config STREQUAL config_text)
+        file(WRITE "${config}" "${config_text}")
+    endif()
 
+    set(output "${destination}/whisper-cli${CMAKE_EXECUTABLE_SUFFIX}")
+    set(depends "${config}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/whisper-build.cmake")
+    if(patch)
+        list(APPEND depends "${patch}")
+    endif()
+    set(what "processor")
+    if(gpu)
+        set(what "Vulkan GPU and processor")
+    endif()
+    add_custom_command(
+        OUTPUT "${output}"
+        COMMAND "${CMAKE_COMMAND}" -DWB_CONFIG=${config} -P
+                "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/whisper-build.cmake"
+        DEPENDS ${depends}
+        COMMENT "whisper-cli (whisper.cpp ${_vw_version}, ${what})"
+        USES_TERMINAL
+        VERBATIM)
+    set(all "")
+    if(target STREQUAL "whisper_cli")
+        set(all ALL)
+    endif()
+    add_custom_target(${target} ${all} DEPENDS "${output}")
+endfunction()
+
+set(_vw_main_options ${_vw_options})
+if(VELTRINO_WHISPER_GPU_BUILD)
+    list(APPEND _vw_main_options -DGGML_VULKAN=ON "-DVulkan_GLSLC_EXECUTABLE=${VELTRINO_GLSLC}")
+endif()
+veltrino_whisper_build(whisper_cli "${VELTRINO_BIN_DIR}/whisper" "${_vw_main_options}" "${_vw_patch}"
+                       whisper-build-config.cmake _vw_main_dir)
+set(VELTRINO_WHISPER_BUILD_DIR "${_vw_main_dir}" CACHE INTERNAL
+    "Cache folder of the whisper-cli build this tree uses")
 set(VELTRINO_WHISPER_CLI "${VELTRINO_BIN_DIR}/whisper/whisper-cli${CMAKE_EXECUTABLE_SUFFIX}")
-add_custom_command(
-    OUTPUT "${VELTRINO_WHISPER_CLI}"
-    COMMAND "${CMAKE_COMMAND}" -DWB_CONFIG=${_vw_config} -P "${CMAKE_CURRENT_LIST_DIR}/whisper-build.cmake"
-    DEPENDS "${_vw_config}" "${CMAKE_CURRENT_LIST_DIR}/whisper-build.cmake"
-    COMMENT "whisper-cli (whisper.cpp ${_vw_version})"
-    USES_TERMINAL
-    VERBATIM)
-add_custom_target(whisper_cli ALL DEPENDS "${VELTRINO_WHISPER_CLI}")
+
+# With the GPU build, the tests compare it with a processor-only build of the same source and
+# options: whisper_cli_cpu, built only when a test asks for it and kept out of the bin folder. Its
+# cache folder is the one a tree with VELTRINO_WHISPER_GPU=OFF uses, so it is built once at most.
+if(VELTRINO_WHISPER_GPU_BUILD)
+    set(VELTRINO_WHISPER_CLI_CPU
+        "${CMAKE_BINARY_DIR}/whisper-cpu/whisper-cli${CMAKE_EXECUTABLE_SUFFIX}")
+    veltrino_whisper_build(whisper_cli_cpu "${CMAKE_BINARY_DIR}/whisper-cpu" "${_vw_options}" ""
+                           whisper-build-config-cpu.cmake _vw_cpu_dir)
+endif()
