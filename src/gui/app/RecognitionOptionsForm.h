@@ -1,0 +1,43 @@
+#pragma once
+// The "Recognition Options" window: skip silence, translate to English and the prompt. It only
+// shows and hands back the options; the main window reads and saves them (AppForm_Recognition.cpp).
+
+#include "app/RecognitionOptions.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TRecognitionOptionsForm : public QDialog {
+    Q_OBJECT
+public:
+    // modelCaption: the main window's chosen model, for the note on translating with Large Turbo.
+    TRecognitionOptionsForm(const TRecognitionOptions& options, QString modelCaption,
+                            QWidget* parent = nullptr);
+
+    // The options as the controls show them now, the prompt on one line.
+    TRecognitionOptions Options() const;
+
+public Q_SLOTS:
+    void CheckBoxTranslateClick(bool checked);
+
+private:
+    void CreateControls();
+    void SetTexts();
+
+public:
+    QCheckBox* CheckBoxSkipSilence = nullptr;
+    QCheckBox* CheckBoxTranslate = nullptr;
+    QLabel* LabelPrompt = nullptr;
+    QLineEdit* EditPrompt = nullptr;
+    QPushButton* ButtonOK = nullptr;
+    QPushButton* ButtonCancel = nullptr;
+
+private:
+    QString FModelCaption;
+    // The note on Large Turbo is shown once per opening of the window.
+    bool FTranslateNoteShown = false;
+};
