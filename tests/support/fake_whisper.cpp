@@ -48,6 +48,8 @@
 //                          multi-byte character can be cut across two tokens, "\\" for "\").
 //                          A segment without token= keys gets "[_BEG_]", one token per blank-led
 //                          word spread evenly over the segment, and "[_TT_n]".
+//   crash=yes              die from SIGSEGV after the duration line, on every run
+//   json=normal|broken     broken: the -ojf file holds text that is not JSON
 //   crash_without_ng=yes   die from SIGSEGV after the duration line unless -ng was given (a
 //                          recognizer whose graphics path crashes)
 //
@@ -102,6 +104,8 @@ struct Behaviour {
     std::string argsFile;
     bool failMessage = false;
     bool crashWithoutNg = false;
+    bool crashAlways = false;
+    bool brokenJson = false;
 };
 
 struct Arguments {
@@ -224,6 +228,10 @@ struct Source {
             b.segments.back().tokens.push_back({toSeconds(value.substr(0, c1)),
                                                 toSeconds(value.substr(c1 + 1, c2 - c1 - 1)),
                                                 unescapeBytes(value.substr(c2 + 1))});
+        } else if (key == "crash") {
+            b.crashAlways = yes(value);
+        } else if (key == "json") {
+            b.brokenJson = value == "broken";
         } else if (key == "crash_without_ng") {
             b.crashWithoutNg = yes(value);
         }
@@ -439,6 +447,10 @@ void writeJson(const std::string& file, const Arguments& a, const Behaviour& b,
     std::fprintf(stderr, "output_json: saving output to '%s'\n", file.c_str());
     if (b.output == "empty")
         return;
+    if (b.brokenJson) {
+        out << "{\n\t\"systeminfo\": \"AVX = 1\",\n\t\"transcription\": [\n\t\t{\n";
+        return;
+    }
     auto times = [&](const std::string& indent, double t0, double t1, bool last) {
         out << indent << "\"timestamps\": {\n"
             << indent << "\t\"from\": \"" << timestamp(double(centi(t0)) / 100, ',') << "\",\n"
@@ -578,7 +590,7 @@ int main(int argc, char** argv) {
                      args.input.c_str(), std::llround(duration * 16000), duration,
                      args.language.c_str());
     std::fflush(stderr);
-    if (b.crashWithoutNg && !args.noGpu) {
+    if (b.crashAlways || (b.crashWithoutNg && !args.noGpu)) {
         // Past any handler a sanitizer may have set: the process dies from the signal itself.
         std::signal(SIGSEGV, SIG_DFL);
         std::raise(SIGSEGV);

@@ -5,8 +5,13 @@
 #include "app/Folders.h"
 #include "app/JobListModel.h"
 #include "app/LanguageItems.h"
+#include "app/MediaDecoding.h"
+#include "app/MediaDuration.h"
+#include "app/MediaFormats.h"
 #include "app/PathBytes.h"
 #include "app/RecognizerCommand.h"
+#include "app/WordLayout.h"
+#include "app/WordTiming.h"
 #include "models/ModelCatalogue.h"
 #include "platform/Paths.h"
 #include "platform/TickCount.h"
@@ -28,6 +33,21 @@ TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
     JobSettings = [] { return TJobSettings{}; };
     connect(&FJobs, &QAbstractItemModel::rowsRemoved, this, &TConversionEngine::RowsRemoved);
     connect(&FJobs, &QAbstractItemModel::modelReset, this, &TConversionEngine::RowsRemoved);
+    // The estimates count down between the recognizer's reports.
+    FTimeLeftTick.setInterval(1000);
+    connect(&FTimeLeftTick, &QTimer::timeout, this, &TConversionEngine::UpdateTimeLeft);
+    // The lengths of the files still to come, read off the interface thread while the first
+    // files are recognised.
+    FProbe = new TDurationProbe(this);
+    connect(FProbe, &TDurationProbe::durationKnown, this, [this](quint64 id, double seconds) {
+        if (!(seconds > 0))
+            return;
+        FDurations.insert(id, seconds);
+        if (FRunning) {
+            FTimeLeft.SetRemainingDurations(DurationsAfter(CurrentIndex()));
+            UpdateTimeLeft();
+        }
+    });
 }
 
 TConversionEngine::~TConversionEngine() = default;
@@ -40,8 +60,12 @@ void TConversionEngine::EnsureRunner() {
     FRunner->setInputToOutput(false);
     FRunner->setMaxTimeAfterBeginning(0);
     FRunner->setMaxTimeAfterLastOutput(0);
-    FRunner->setOnNewLine(
-        [this](TDosCommand*, const QString& ANewLine, TOutputType) { HandleLine(ANewLine); });
+    FRunner->setOnNewLine([this](TDosCommand*, const QString& ANewLine, TOutputType) {
+        if (FStep == TStep::Decode)
+            HandleDecodeLine(ANewLine);
+        else
+            HandleLine(ANewLine);
+    });
     FRunner->setOnTerminated([this](TDosCommand*) { JobTerminated(); });
 }
 
@@ -57,6 +81,17 @@ QList<TOutputKind> OutputKindsOf(const TJobSettings& settings) {
             kinds.append(kind);
     }
     return kinds;
+}
+// The lines of an output laid out from the word times, by the output's extension.
+QStringList WordOutputLines(const QString& extension, const QList<TTimedWord>& words,
+                            int lineLength) {
+    if (extension == QStringLiteral(".lrc"))
+        return KaraokeLrcLines(words, lineLength);
+    if (extension == QStringLiteral(".srt"))
+        return TwoLineSrtLines(words, lineLength);
+    if (extension == QStringLiteral(".vtt"))
+        return TwoLineVttLines(words, lineLength);
+    return SentenceTextLines(words);
 }
 } // namespace
 
@@ -89,6 +124,10 @@ QString TConversionEngine::ModelFileOf(int modelIndex) const {
     return FWhisperFolder + models.at(0).LocalName;
 }
 
+QString TConversionEngine::VadModelFile() const {
+    return FWhisperFolder + QStringLiteral("ggml-silero-vad.bin");
+}
+
 QString TConversionEngine::LanguageCode(const TJobSettings& settings) {
     if (settings.AutoDetect)
         return QStringLiteral("auto");
@@ -107,6 +146,15 @@ bool TConversionEngine::Start() {
     emit marquee(true);
     FJobs.clearResults();
     FStartTick = platform::GetTickCount();
+    FRunClock.start();
+    FTimeLeft.StartRun(0);
+    FDurations.clear();
+    FProbe->Cancel();
+    QList<TDurationProbe::TItem> items;
+    for (int row = 1; row < FJobs.count(); ++row)
+        items.append({FJobs.rowId(row), FJobs.caption(row)});
+    FProbe->Probe(items);
+    FTimeLeftTick.start();
     FCurrentRowId = FJobs.rowId(0);
     // The user may press STOP or empty the list while the cleared list is painted.
     QCoreApplication::processEvents();
@@ -145,6 +193,9 @@ void TConversionEngine::ProcessJob(int index) {
         const QString& item = FSettings.LanguageItem;
         emit languageDetected(item.left(item.indexOf(QLatin1Char('['))).trimmed());
     }
+    FTimeLeft.StartFile(FDurations.value(FCurrentRowId, 0.0), FRunClock.elapsed());
+    FTimeLeft.SetRemainingDurations(DurationsAfter(index));
+    UpdateTimeLeft();
     QString base;
     if (FSettings.UseSourceFolder) {
         if (!QFileInfo::exists(sourceFolder) && !HasUndecodableBytes(caption))
@@ -247,24 +298,15 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
             input = link;
         }
     }
-    QString formatFlags;
-    for (TJobOutput& output : FOutputs) {
-        output.TempFile = FWorkFolder + QStringLiteral("temp") + output.Kind.Extension;
-        if (QFileInfo::exists(output.TempFile))
-            QFile::remove(output.TempFile);
-        formatFlags += output.Kind.Flag;
+    if (NeedsDecoding(DisplayPathText(Infile))) {
+        StartDecoding(input);
+        return;
     }
+    StartRecognizer(input);
+}
 
-    const TRecognizerArguments args{FWhisperFolder + QStringLiteral("whisper-cli"),
-                                    ShortPath(FModelFile),
-                                    input,
-                                    LanguageCode(FSettings),
-                                    QString::number(FSettings.LineLength),
-                                    formatFlags,
-                                    FWorkFolder + QStringLiteral("temp"),
-                                    FSettings.Threads};
-    FAudioDuration = 0.0;
-    FRunner->setCommandLine(BuildRecognizerCommandLine(args));
+bool TConversionEngine::RunCommand(const QString& commandLine) {
+    FRunner->setCommandLine(commandLine);
     try {
         FRunner->Execute();
     } catch (const std::exception& e) {
@@ -273,21 +315,147 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
         FConsoleLines.append(message);
         emit startFailed(message);
         QMetaObject::invokeMethod(this, &TConversionEngine::JobTerminated, Qt::QueuedConnection);
-        return;
+        return false;
     }
     // STOP pressed while the model list was repainted: the fresh job is stopped at once.
     if (FStopRequested)
         FRunner->Stop();
+    return true;
+}
+
+void TConversionEngine::StartDecoding(const QString& input) {
+    // The recognizer reads four formats; anything else becomes a WAV of its first audio stream.
+    const QString ffmpeg = FFfmpegProgram.isEmpty() ? FindFfmpeg() : FFfmpegProgram;
+    if (ffmpeg.isEmpty() || !QFileInfo(ffmpeg).isExecutable()) {
+        FConsoleLines.append(FfmpegMissingMessage());
+        EndWithoutRecognizer();
+        return;
+    }
+    FStep = TStep::Decode;
+    FDecodeDuration = 0;
+    FDecodedFile = FWorkFolder + QStringLiteral("decoded.wav");
+    QFile::remove(FDecodedFile);
+    RunCommand(FfmpegCommandLine(ffmpeg, input, FDecodedFile));
+}
+
+void TConversionEngine::HandleDecodeLine(const QString& line) {
+    // Progress lines are many and say nothing after the fact: only the others are kept.
+    const std::optional<double> done = ParseFfmpegProgress(line);
+    if (!done) {
+        if (!line.contains(QLatin1Char('=')) || line.contains(QLatin1Char(' ')))
+            FConsoleLines.append(line);
+        if (const std::optional<double> duration = ParseFfmpegDuration(line))
+            FDecodeDuration = *duration;
+        return;
+    }
+    if (!(FDecodeDuration > 0))
+        return;
+    if (FMarquee) {
+        FMarquee = false;
+        emit marquee(false);
+    }
+    if (const std::optional<int> position = ProgressPosition(*done, FDecodeDuration))
+        emit progress(*position);
+}
+
+bool TConversionEngine::DecodingSucceeded() {
+    FStep = TStep::Recognize;
+    const bool ended = FRunner->EndStatus() == esProcess && FRunner->ExitCode() == 0;
+    if (ended && FileSizeOf(FDecodedFile) > 44)
+        return true;
+    FConsoleLines.append(FfmpegFailureReason(FConsoleLines));
+    return false;
+}
+
+bool TConversionEngine::WantsWords(const TOutputKind& kind) const {
+    if (kind.Extension == QStringLiteral(".lrc"))
+        return FSettings.WordTimedLyrics;
+    if (kind.Extension == QStringLiteral(".txt"))
+        return FSettings.WordTimedLyrics || FSettings.TwoLineSubtitles;
+    return FSettings.TwoLineSubtitles;
+}
+
+void TConversionEngine::StartRecognizer(const QString& input) {
+    FStep = TStep::Recognize;
+    QString formatFlags;
+    bool words = false;
+    for (TJobOutput& output : FOutputs) {
+        output.TempFile = FWorkFolder + QStringLiteral("temp") + output.Kind.Extension;
+        if (QFileInfo::exists(output.TempFile))
+            QFile::remove(output.TempFile);
+        formatFlags += output.Kind.Flag;
+        words = words || WantsWords(output.Kind);
+    }
+    FWordsFile = words ? FWorkFolder + QStringLiteral("temp.json") : QString();
+    if (words)
+        QFile::remove(FWordsFile);
+    if (FSettings.SkipSilence && !QFileInfo::exists(VadModelFile())) {
+        FConsoleLines.append(QStringLiteral("Skipping silence needs the voice-activity model, "
+                                            "which is missing: ") +
+                             VadModelFile());
+        EndWithoutRecognizer();
+        return;
+    }
+
+    FArgs = TRecognizerArguments{};
+    FArgs.Tool = FWhisperFolder + QStringLiteral("whisper-cli");
+    FArgs.Model = ShortPath(FModelFile);
+    FArgs.Input = input;
+    FArgs.Language = LanguageCode(FSettings);
+    FArgs.LineLengthText = QString::number(FSettings.LineLength);
+    FArgs.FormatFlag = formatFlags;
+    FArgs.OutputBase = FWorkFolder + QStringLiteral("temp");
+    FArgs.Threads = FSettings.Threads;
+    FArgs.Translate = FSettings.TranslateToEnglish;
+    // One line: a line break would reach the recognizer as part of its prompt anyway.
+    FArgs.Prompt = FSettings.Prompt.simplified();
+    FArgs.VadModel = FSettings.SkipSilence ? VadModelFile() : QString();
+    FArgs.NoGpu = !FSettings.UseGpu;
+    FArgs.WordJson = words;
+    FAudioDuration = 0.0;
+    RunCommand(BuildRecognizerCommandLine(FArgs));
+}
+
+bool TConversionEngine::RetryOnProcessor() {
+    // A recognizer that died from a signal with the graphics card in use may have met a driver
+    // fault: the job runs once more on the processor rather than being lost.
+    if (!FSettings.UseGpu || FArgs.NoGpu || FRunner->EndStatus() != esProcess ||
+        FRunner->ExitCode() <= 128)
+        return false;
+    Note(QStringLiteral("The recognizer ended with signal %1 while using the graphics card; the "
+                        "file was recognised again on the processor (-ng).")
+             .arg(FRunner->ExitCode() - 128));
+    RemoveTempOutputs();
+    if (!FWordsFile.isEmpty())
+        QFile::remove(FWordsFile);
+    FArgs.NoGpu = true;
+    // The file starts over: its progress so far says nothing about the processor's speed.
+    FTimeLeft.StartFile(FAudioDuration, FRunClock.elapsed());
+    FAudioDuration = 0.0;
+    FMarquee = true;
+    emit marquee(true);
+    RunCommand(BuildRecognizerCommandLine(FArgs));
+    return true;
+}
+
+void TConversionEngine::Note(const QString& text) {
+    FConsoleLines.append(text);
+    emit jobNote(FJobs.rowOf(FCurrentRowId), text);
 }
 
 void TConversionEngine::HandleLine(const QString& ANewLine) {
     FConsoleLines.append(ANewLine);
     const double duration = ParseDurationLine(ANewLine);
-    if (duration > 0)
+    if (duration > 0) {
         FAudioDuration = duration;
+        FTimeLeft.SetFileDuration(duration);
+    }
     const double end = ParseSegmentEnd(ANewLine);
     if (!(end > 0))
         return;
+    FTimeLeft.FileProgress(std::min(end, FAudioDuration > 0 ? FAudioDuration : end),
+                           FRunClock.elapsed());
+    UpdateTimeLeft();
     if (FMarquee) {
         FMarquee = false;
         emit marquee(false);
@@ -326,41 +494,71 @@ QString TConversionEngine::KeepUnsaved(const QByteArray& bytes, const QString& r
     return QStringLiteral(". The transcription was kept in ") + kept;
 }
 
-QString TConversionEngine::FinishOneOutput(TJobOutput& output, bool* ok) const {
+QString TConversionEngine::FinishOneOutput(TJobOutput& output, bool* ok,
+                                           const QList<TTimedWord>* words) const {
     *ok = false;
     QString problem;
-    if (!QFileInfo::exists(output.TempFile))
-        return problem;
-    if (FileSizeOf(output.TempFile) != 0) {
+    std::optional<QByteArray> bytes;
+    if (words && WantsWords(output.Kind)) {
+        bytes = EncodeOutputLines(WordOutputLines(output.Kind.Extension, *words,
+                                                  FSettings.LineLength),
+                                  FSettings.Encoding);
+    } else if (QFileInfo::exists(output.TempFile) && FileSizeOf(output.TempFile) != 0) {
         try {
             QStringList lines = LoadOutputLines(output.TempFile);
             CleanOutputLines(lines);
-            const QByteArray bytes = EncodeOutputLines(lines, FSettings.Encoding);
-            QString error;
-            const QString written = WriteNewFile(output.FinalFile, output.FinalBase, bytes, &error);
-            if (written.isEmpty()) {
-                problem = QStringLiteral("The output file could not be written: ") + error +
-                          KeepUnsaved(bytes, {}, output.FinalBase);
-            } else {
-                output.FinalFile = written;
-                *ok = true;
-            }
+            bytes = EncodeOutputLines(lines, FSettings.Encoding);
         } catch (const ELoadLines& e) {
             problem = QStringLiteral("The recognizer's output could not be read: ") +
                       QString::fromLocal8Bit(e.what()) +
                       KeepUnsaved({}, output.TempFile, output.FinalBase);
         }
     }
-    QFile::remove(output.TempFile);
+    if (bytes) {
+        QString error;
+        const QString written = WriteNewFile(output.FinalFile, output.FinalBase, *bytes, &error);
+        if (written.isEmpty()) {
+            problem = QStringLiteral("The output file could not be written: ") + error +
+                      KeepUnsaved(*bytes, {}, output.FinalBase);
+        } else {
+            output.FinalFile = written;
+            *ok = true;
+        }
+    }
+    if (!output.TempFile.isEmpty())
+        QFile::remove(output.TempFile);
     return problem;
+}
+
+std::optional<QList<TTimedWord>> TConversionEngine::ReadWords() {
+    if (FWordsFile.isEmpty())
+        return std::nullopt;
+    const TWordReading reading = ReadRecognizerWords(FWordsFile);
+    QFile::remove(FWordsFile);
+    const bool recognised = std::any_of(FOutputs.cbegin(), FOutputs.cend(), [](const auto& o) {
+        return FileSizeOf(o.TempFile) > 0;
+    });
+    if (!reading.Ok) {
+        // Only worth saying when the recognizer did write its own lines, which are used instead.
+        if (recognised)
+            Note(QStringLiteral("The recognizer's word times could not be read (") +
+                 reading.Problem + QStringLiteral("); its own lines were written instead."));
+        return std::nullopt;
+    }
+    // No words at all: the recognizer's own (empty) result ends the job as it always has.
+    if (reading.Words.isEmpty())
+        return std::nullopt;
+    return reading.Words;
 }
 
 QStringList TConversionEngine::FinishJobOutput(bool* ok) {
     // The job is OK only when every output type it asked for was written.
     *ok = !FOutputs.isEmpty();
+    const std::optional<QList<TTimedWord>> words = ReadWords();
     QStringList problems;
     for (TJobOutput& output : FOutputs) {
-        const QString problem = FinishOneOutput(output, &output.Written);
+        const QString problem =
+            FinishOneOutput(output, &output.Written, words ? &*words : nullptr);
         *ok = *ok && output.Written;
         if (!problem.isEmpty())
             problems.append(problem);
@@ -373,17 +571,33 @@ void TConversionEngine::RemoveTempOutputs() {
     for (const TJobOutput& output : FOutputs)
         if (!output.TempFile.isEmpty())
             QFile::remove(output.TempFile);
+    if (!FWordsFile.isEmpty())
+        QFile::remove(FWordsFile);
 }
 
 void TConversionEngine::RemoveInputCopy() {
     if (!FCopiedInputFile.isEmpty())
         QFile::remove(FCopiedInputFile);
     FCopiedInputFile.clear();
+    // The decoded WAV goes with the job, whatever its end.
+    if (!FDecodedFile.isEmpty())
+        QFile::remove(FDecodedFile);
+    FDecodedFile.clear();
 }
 
 void TConversionEngine::JobTerminated() {
     if (!FRunning)
         return;
+    if (!FStopRequested && FJobs.rowOf(FCurrentRowId) >= 0) {
+        if (FStep == TStep::Decode && DecodingSucceeded()) {
+            StartRecognizer(FDecodedFile);
+            return;
+        }
+        if (FStep == TStep::Recognize && RetryOnProcessor())
+            return;
+    }
+    FStep = TStep::Recognize;
+    FTimeLeft.FileDone(FRunClock.elapsed());
     FMarquee = false;
     emit marquee(false);
     const int row = FJobs.rowOf(FCurrentRowId);
@@ -432,8 +646,29 @@ void TConversionEngine::JobTerminated() {
     ProcessJob(next);
 }
 
+std::optional<qint64> TConversionEngine::FileTimeLeftMs() const {
+    return FRunning ? FTimeLeft.FileLeftMs(FRunClock.elapsed()) : std::nullopt;
+}
+
+std::optional<qint64> TConversionEngine::RunTimeLeftMs() const {
+    return FRunning ? FTimeLeft.RunLeftMs(FRunClock.elapsed()) : std::nullopt;
+}
+
+void TConversionEngine::UpdateTimeLeft() {
+    emit timeLeft(FileTimeLeftMs().value_or(-1), RunTimeLeftMs().value_or(-1));
+}
+
+QList<double> TConversionEngine::DurationsAfter(int index) const {
+    QList<double> durations;
+    for (int row = index + 1; row < FJobs.count(); ++row)
+        durations.append(FDurations.value(FJobs.rowId(row), 0.0));
+    return durations;
+}
+
 void TConversionEngine::FinishRun() {
     FRunning = false;
+    FTimeLeftTick.stop();
+    UpdateTimeLeft();
     FMarquee = false;
     emit marquee(false);
     // Unsigned 32-bit arithmetic: a wrap of the tick counter during the run still gives the span.

@@ -10,16 +10,23 @@
 #include "app/OutputFiles.h"
 #include "app/RecognizerCommand.h"
 #include "app/SettingsKeys.h"
+#include "app/TimeLeft.h"
+#include "app/WordTiming.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class TDosCommand;
+class TDurationProbe;
 class TJobListModel;
 
 // What a job is converted with, asked for at the start of every job.
@@ -63,6 +70,11 @@ public:
     const QString& dataFolder() const { return FDataFolder; }
     void setWorkFolder(const QString& folder) { FWorkFolder = folder; }
     const QString& workFolder() const { return FWorkFolder; }
+    // The ffmpeg program that decodes the formats the recognizer cannot read; empty (the
+    // default) looks it up on the search path at every such job.
+    void setFfmpegProgram(const QString& program) { FFfmpegProgram = program; }
+    // The voice-activity model "Skip silence" uses, in the whisper folder.
+    QString VadModelFile() const;
 
     // Asked at the start of every job; the default answers the defaults.
     std::function<TJobSettings()> JobSettings;
@@ -92,6 +104,11 @@ public:
     QStringList FinalOutputFiles() const;
     const QString& ModelFile() const { return FModelFile; }
     const TJobSettings& Settings() const { return FSettings; }
+    // The estimates of the time left, for the current file and the whole run; nothing while
+    // they are not known yet (see TTimeLeft).
+    std::optional<qint64> FileTimeLeftMs() const;
+    std::optional<qint64> RunTimeLeftMs() const;
+    bool RunTimeLeftIsApproximate() const { return FTimeLeft.RunIsApproximate(); }
 
     // The model file of a catalogue index: the base model in the whisper folder, the others in
     // the data folder.
@@ -114,10 +131,27 @@ Q_SIGNALS:
     // The recognizer could not be started at all (the runner's exception text); the job ends as
     // "Error" and the run goes on.
     void startFailed(const QString& message);
+    // Something the user should know about a job that went on (the word times could not be read,
+    // the recognizer ran again on the processor); also kept in the console lines.
+    void jobNote(int row, const QString& text);
+    // The estimates have moved (after every report, and each second while a run goes on, as
+    // they count down); -1 for a figure that is not known.
+    void timeLeft(qint64 fileMs, qint64 runMs);
     void runFinished(std::uint32_t elapsedMs);
 
 private:
+    enum class TStep { Decode, Recognize };
     void EnsureRunner();
+    bool RunCommand(const QString& commandLine);
+    void StartDecoding(const QString& input);
+    void HandleDecodeLine(const QString& line);
+    bool DecodingSucceeded();
+    void StartRecognizer(const QString& input);
+    bool RetryOnProcessor();
+    bool WantsWords(const TOutputKind& kind) const;
+    void Note(const QString& text);
+    void UpdateTimeLeft();
+    QList<double> DurationsAfter(int index) const;
     bool EnsureWorkFolder();
     bool DestinationTakesFiles();
     struct TJobOutput {
@@ -128,7 +162,8 @@ private:
         bool Written = false;
     };
     QStringList FinishJobOutput(bool* ok);
-    QString FinishOneOutput(TJobOutput& output, bool* ok) const;
+    QString FinishOneOutput(TJobOutput& output, bool* ok, const QList<TTimedWord>* words) const;
+    std::optional<QList<TTimedWord>> ReadWords();
     QString KeepUnsaved(const QByteArray& bytes, const QString& rawFile,
                         const QString& finalBase) const;
     void RemoveTempOutputs();
@@ -156,4 +191,15 @@ private:
     QList<TJobOutput> FOutputs; // one per output type of the current job
     QString FModelFile;
     QString FCopiedInputFile; // a copy or link the recognizer reads instead of the source
+    QString FFfmpegProgram;
+    TStep FStep = TStep::Recognize;
+    QString FDecodedFile;        // the WAV ffmpeg made of the source, in the work folder
+    double FDecodeDuration = 0;  // the source's length as ffmpeg reports it
+    TRecognizerArguments FArgs;  // the recognizer's run, kept for a second run on the processor
+    QString FWordsFile;          // the recognizer's -ojf output, when word times are wanted
+    TTimeLeft FTimeLeft;
+    QElapsedTimer FRunClock;
+    QTimer FTimeLeftTick;
+    QHash<quint64, double> FDurations; // row identity -> seconds, from the files' headers
+    TDurationProbe* FProbe = nullptr;  // child of this engine; reads them on its own thread
 };

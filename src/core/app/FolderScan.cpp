@@ -1,5 +1,6 @@
 #include "app/FolderScan.h"
 
+#include "app/MediaFormats.h"
 #include "app/PathBytes.h"
 
 #include <QFile>
@@ -15,31 +16,6 @@
 #include <vector>
 
 namespace {
-
-// The audio extensions hold ASCII letters and digits only, and no other character lower-cases to
-// one of those, so comparing ASCII-lowered bytes answers exactly what the lower-cased text would.
-bool hasAudioExtension(const char* name, size_t length) {
-    const char* const end = name + length;
-    const char* dot = end;
-    for (const char* p = end; p != name; --p) {
-        if (p[-1] == '/')
-            return false;
-        if (p[-1] == '.') {
-            dot = p - 1;
-            break;
-        }
-    }
-    const size_t extLength = static_cast<size_t>(end - dot);
-    if (extLength < 4 || extLength > 5)
-        return false;
-    char ext[6] = {};
-    for (size_t i = 0; i < extLength; ++i) {
-        const char c = dot[i];
-        ext[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return std::strcmp(ext, ".mp3") == 0 || std::strcmp(ext, ".wav") == 0 ||
-           std::strcmp(ext, ".ogg") == 0 || std::strcmp(ext, ".flac") == 0;
-}
 
 struct FolderKey {
     dev_t device;
@@ -64,7 +40,8 @@ struct Entry {
 
 class TFolderScanner {
 public:
-    explicit TFolderScanner(QStringList& found) : FFound(found) {}
+    TFolderScanner(QStringList& found, bool includeMedia)
+        : FFound(found), FIncludeMedia(includeMedia) {}
 
     // bytes and text name the same folder, both ending with a separator.
     void scan(const std::string& bytes, const QString& text) {
@@ -102,7 +79,7 @@ private:
     }
 
     // Takes ownership of fd.
-    static std::vector<Entry> readEntries(int fd) {
+    std::vector<Entry> readEntries(int fd) const {
         std::vector<Entry> entries;
         DIR* const dir = ::fdopendir(fd);
         if (!dir) {
@@ -128,9 +105,9 @@ private:
                 if (::fstatat(fd, name, &target, 0) == 0 && S_ISDIR(target.st_mode))
                     entries.push_back(
                         {name, EntryKind::LinkedFolder, {target.st_dev, target.st_ino}});
-                else if (hasAudioExtension(name, std::strlen(name)))
+                else if (IsTakenFileName(name, FIncludeMedia))
                     entries.push_back({name, EntryKind::File, {}});
-            } else if (hasAudioExtension(name, std::strlen(name))) {
+            } else if (IsTakenFileName(name, FIncludeMedia)) {
                 entries.push_back({name, EntryKind::File, {}});
             }
         }
@@ -139,6 +116,7 @@ private:
     }
 
     QStringList& FFound;
+    const bool FIncludeMedia;
     std::unordered_set<FolderKey, FolderKeyHash> FOnPath;
     std::unordered_set<FolderKey, FolderKeyHash> FLinked;
 };
@@ -146,21 +124,16 @@ private:
 } // namespace
 
 bool IsAudioFile(const QString& name) {
-    const QString lower = name.toLower();
-    const qsizetype dot = lower.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || lower.indexOf(QLatin1Char('/'), dot) >= 0)
-        return false;
-    const QStringView ext = QStringView(lower).mid(dot);
-    return ext == u".mp3" || ext == u".wav" || ext == u".ogg" || ext == u".flac";
+    return IsRecognizerFormat(name.toLower());
 }
 
-void ScanFolder(const QString& folder, QStringList& found) {
+void ScanFolder(const QString& folder, QStringList& found, bool includeMedia) {
     if (folder.isEmpty())
         return;
     QString text = folder;
     if (!text.endsWith(QLatin1Char('/')))
         text += QLatin1Char('/');
     const QByteArray bytes = EncodePathText(text);
-    TFolderScanner(found).scan(std::string(bytes.constData(), static_cast<size_t>(bytes.size())),
+    TFolderScanner(found, includeMedia).scan(std::string(bytes.constData(), static_cast<size_t>(bytes.size())),
                                text);
 }

@@ -14,4 +14,5 @@ bool IsAudioFile(const QString& name);
 // link is followed at most once, and a folder already on the current path is never entered
 // again, so link loops end. Paths are folder + separator + name, the folder as given; a name
 // that is not valid UTF-8 keeps its bytes (see PathBytes.h).
-void ScanFolder(const QString& folder, QStringList& found);
+// With includeMedia the other audio and video formats of MediaFormats.h are taken too.
+void ScanFolder(const QString& folder, QStringList& found, bool includeMedia = false);

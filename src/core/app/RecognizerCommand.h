@@ -41,8 +41,8 @@ struct TRecognizerArguments {
     int Threads = 0;        // -t; 0 or less leaves it out (the recognizer picks its own)
     // Options beyond the plain command line; each adds nothing at its default.
     bool Translate = false;  // -tr
-    QString Prompt;          // --prompt "TEXT" when not empty
-    QString VadModel;        // --vad -vm "FILE" when not empty
+    QString Prompt{};        // --prompt "TEXT" when not empty
+    QString VadModel{};      // --vad -vm "FILE" when not empty
     bool NoGpu = false;      // -ng
     bool WordJson = false;   // -ojf: <OutputBase>.json with every token's times
 };

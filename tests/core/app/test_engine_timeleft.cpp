@@ -1,0 +1,97 @@
+// The engine's estimate of the time left, against the time that was really left, with a
+// recognizer double that reports its progress at a steady speed.
+#include "EngineFixture.h"
+#include "GeneratedAudio.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+
+struct Sample {
+    qint64 AtMs;
+    qint64 FileMs;
+    qint64 RunMs;
+    int Job;
+};
+
+} // namespace
+
+class TestEngineTimeLeft : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void estimatesAreWithinATenthOfTheTruth() {
+        // 50 segments 120 ms apart per file: a steady 6 s per 8 s file, three files. Long enough
+        // that a busy machine's scheduling jitter stays well inside the tenth.
+        qputenv("FAKE_WHISPER", "mode=slow;delay_ms=120");
+        EngineFixture fx;
+        QStringList files;
+        for (const char* name : {"one.wav", "two.wav", "three.wav"}) {
+            files << fx.root.filePath(QStringLiteral("in/")) + QLatin1String(name);
+            QVERIFY(testenv::writeFile(files.last(), GeneratedWav(8)));
+        }
+        fx.jobs.appendAll(files);
+        QElapsedTimer clock;
+        QList<qint64> starts;
+        QList<qint64> ends;
+        QList<Sample> samples;
+        fx.engine.JobSettings = [&] {
+            starts << clock.elapsed();
+            return fx.settings;
+        };
+        connect(&fx.engine, &TConversionEngine::jobResult, this,
+                [&](int, const QString&) { ends << clock.elapsed(); });
+        connect(&fx.engine, &TConversionEngine::timeLeft, this, [&](qint64 file, qint64 run) {
+            samples.append({clock.elapsed(), file, run, int(starts.size()) - 1});
+        });
+        clock.start();
+        QVERIFY(fx.runToEnd());
+        qunsetenv("FAKE_WHISPER");
+        QCOMPARE(fx.results(), (QStringList{"OK", "OK", "OK"}));
+        QCOMPARE(ends.size(), 3);
+
+        const auto within = [](qint64 estimate, qint64 truth) {
+            return estimate >= 0 && qAbs(estimate - truth) <= truth / 10;
+        };
+        const auto firstSampleAfter = [&](qint64 at, int job) -> std::optional<Sample> {
+            for (const Sample& s : samples)
+                if (s.AtMs >= at && s.Job == job && s.FileMs >= 0)
+                    return s;
+            return std::nullopt;
+        };
+        // Each file, a quarter and half through.
+        for (int job = 0; job < 3; ++job) {
+            for (const double share : {0.25, 0.5}) {
+                const qint64 at = starts[job] + qint64(share * double(ends[job] - starts[job]));
+                const std::optional<Sample> s = firstSampleAfter(at, job);
+                QVERIFY2(s, qPrintable(QStringLiteral("no estimate in file %1").arg(job + 1)));
+                const qint64 truth = ends[job] - s->AtMs;
+                QVERIFY2(within(s->FileMs, truth),
+                         qPrintable(QStringLiteral("file %1 at %2: %3 ms shown, %4 ms left")
+                                        .arg(job + 1)
+                                        .arg(share)
+                                        .arg(s->FileMs)
+                                        .arg(truth)));
+            }
+        }
+        // The run, from a quarter through on, at each file's middle.
+        for (int job = 1; job < 3; ++job) {
+            const qint64 at = (starts[job] + ends[job]) / 2;
+            const std::optional<Sample> s = firstSampleAfter(at, job);
+            QVERIFY(s);
+            const qint64 truth = ends[2] - s->AtMs;
+            QVERIFY2(within(s->RunMs, truth),
+                     qPrintable(QStringLiteral("run in file %1: %2 ms shown, %3 ms left")
+                                    .arg(job + 1)
+                                    .arg(s->RunMs)
+                                    .arg(truth)));
+        }
+        // The second file's run figure also counts the third, whose length the probe read.
+        const std::optional<Sample> early = firstSampleAfter(ends[0] / 2 + ends[0] / 4, 0);
+        QVERIFY(early && early->RunMs > early->FileMs);
+        QVERIFY(!fx.engine.RunTimeLeftIsApproximate());
+    }
+};
+
+VELTRINO_TEST_CORE_MAIN(TestEngineTimeLeft)
+#include "test_engine_timeleft.moc"
