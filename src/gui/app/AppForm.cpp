@@ -122,6 +122,11 @@ void TAppForm::CreateControls() {
     StatusBar1 = named(new QStatusBar(this), "StatusBar1");
     StatusPanel = named(new TStatusLabel(StatusBar1), "StatusPanel");
     StatusBar1->addWidget(StatusPanel, 1);
+    TimeLeftPanel = named(new QLabel(StatusBar1), "TimeLeftPanel");
+    TimeLeftPanel->setTextFormat(Qt::PlainText);
+    TimeLeftPanel->setAccessibleName(QStringLiteral("Time left"));
+    TimeLeftPanel->hide();
+    StatusBar1->addPermanentWidget(TimeLeftPanel);
     ProgressBar1 = named(new QProgressBar(StatusBar1), "ProgressBar1");
     ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
     ProgressBar1->setRange(0, 100);
@@ -286,6 +291,18 @@ void TAppForm::CreateMenus() {
     ShowErrorDetails1->setChecked(true);
     connect(ShowErrorDetails1, &QAction::triggered, this, &TAppForm::ShowErrorDetails1Click);
     settingsMenu->addSeparator();
+    WordTimedLyrics1 = AddSwitchItem(settingsMenu, "WordTimedLyrics1",
+                                     QStringLiteral("Word-Timed Lyrics"), settings::WordTimedLyrics);
+    TwoLineSubtitles1 = AddSwitchItem(settingsMenu, "TwoLineSubtitles1",
+                                      QStringLiteral("Two-Line Subtitles"), settings::TwoLineSubtitles);
+    IncludeMedia1 =
+        AddSwitchItem(settingsMenu, "IncludeMedia1",
+                      QStringLiteral("Include Video and Other Media"), settings::IncludeMedia);
+    UseGpu1 = AddSwitchItem(settingsMenu, "UseGpu1", QStringLiteral("Use GPU"), settings::UseGpu);
+    RecognitionOptions1 =
+        item(settingsMenu, "RecognitionOptions1", QStringLiteral("Recognition Options..."),
+             &TAppForm::RecognitionOptions1Click);
+    settingsMenu->addSeparator();
     ResettoDefaults1 =
         item(settingsMenu, "ResettoDefaults1", QStringLiteral("Reset to Defaults..."),
              &TAppForm::ResettoDefaults1Click);
@@ -306,6 +323,18 @@ void TAppForm::CreateMenus() {
     SendFeedback1 = item(help, "SendFeedback1", QStringLiteral("Send &Feedback..."),
                          &TAppForm::SendFeedback1Click);
     About1 = item(help, "About1", QStringLiteral("&About..."), &TAppForm::About1Click);
+}
+
+QAction* TAppForm::AddSwitchItem(QMenu* menu, const char* name, const QString& text,
+                                 const settings::Key& key) {
+    QAction* action = named(menu->addAction(text), name);
+    action->setCheckable(true);
+    action->setChecked(key.defaultValue == settings::On);
+    // Qt flips the mark before the handler runs; the handler saves the new state.
+    connect(action, &QAction::triggered, this, [this, action, name = key.name] {
+        WriteSetting(name, action->isChecked() ? settings::On : settings::Off);
+    });
+    return action;
 }
 
 void TAppForm::CreatePopupMenus() {

@@ -8,6 +8,7 @@
 //   AppForm_Download.cpp   the model download
 //   AppForm_Update.cpp     the update check's timer and switch
 //   AppForm_Windows.cpp    about, feedback, online help and the language window
+//   AppForm_Recognition.cpp the recognition options window
 //
 // The window's own operations keep their Turkish names:
 //   WhisperIleDonustur     "convert with Whisper": runs the recognizer on one file
@@ -44,6 +45,9 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class TConversionEngine;
+namespace settings {
+struct Key;
+}
 class TIniStore;
 struct TJobSettings;
 class TJobListModel;
@@ -138,6 +142,7 @@ public Q_SLOTS:
     void CheckBoxAutoDetectClick();
     void ComboBoxLangChange(int index);
     void ShowErrorDetails1Click();
+    void RecognitionOptions1Click(); // AppForm_Recognition.cpp
     void ResettoDefaults1Click();
     void Exit1Click();
 
@@ -187,6 +192,9 @@ private:
     void ReportSettingsWriteError(const QString& reason);
     void SetOutputTypeSetting(int index);
     void SetEncodingSetting(int index);
+    // A checkable Settings menu item whose mark is saved under key as ON/OFF.
+    QAction* AddSwitchItem(QMenu* menu, const char* name, const QString& text,
+                           const settings::Key& key);
     int SelectedRow() const;
 
 public:
@@ -210,6 +218,7 @@ public:
     QLineEdit* Edit1 = nullptr;
     QToolButton* Button2 = nullptr;
     QPushButton* Button1 = nullptr;
+    QLabel* TimeLeftPanel = nullptr; // the estimate of the time left, while a run goes on
     QProgressBar* ProgressBar1 = nullptr;
     QToolButton* CancelDownload1 = nullptr; // beside the bar while a model downloads
     QStatusBar* StatusBar1 = nullptr;
@@ -226,6 +235,11 @@ public:
     QAction* UTF81 = nullptr;
     QAction* UTF8BOM1 = nullptr;
     QAction* ShowErrorDetails1 = nullptr;
+    QAction* WordTimedLyrics1 = nullptr;
+    QAction* TwoLineSubtitles1 = nullptr;
+    QAction* IncludeMedia1 = nullptr;
+    QAction* UseGpu1 = nullptr;
+    QAction* RecognitionOptions1 = nullptr;
     QAction* ResettoDefaults1 = nullptr;
     QAction* Help2 = nullptr; // Online Help, F1
     QAction* UpdateNotifications1 = nullptr;

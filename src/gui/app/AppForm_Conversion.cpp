@@ -8,8 +8,10 @@
 #include "app/ConversionEngine.h"
 #include "app/ErrorForm.h"
 #include "app/FailureReport.h"
+#include "app/IniStore.h"
 #include "parts/Images.h"
 #include "app/JobListModel.h"
+#include "app/TimeLeftText.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 #include "services/translation/Translation.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,6 +40,12 @@ void TAppForm::CreateEngine() {
     connect(FEngine, &TConversionEngine::statusText, this, &TAppForm::SetStatusText);
     connect(FEngine, &TConversionEngine::marquee, this, &TAppForm::SetMarquee);
     connect(FEngine, &TConversionEngine::progress, ProgressBar1, &QProgressBar::setValue);
+    connect(FEngine, &TConversionEngine::timeLeft, this, [this](qint64 fileMs, qint64 runMs) {
+        const QString text = TimeLeftText(fileMs, runMs, FEngine->RunTimeLeftIsApproximate(),
+                                          FJobs->count() > 1);
+        TimeLeftPanel->setText(text);
+        TimeLeftPanel->setVisible(FEngine->IsRunning() && !text.isEmpty());
+    });
     connect(FEngine, &TConversionEngine::modelFellBack, this, [this] {
         // From code: neither the model setting nor the download question is touched.
         ComboBoxEx1->setCurrentIndex(0);
@@ -76,6 +85,16 @@ TJobSettings TAppForm::CurrentJobSettings() const {
     // All the cores the process may use; on up to 4 that is the recognizer's own choice, so the
     // command line stays the plain one there.
     settings.Threads = ThreadsArgumentFor(UsableProcessorCount());
+    settings.WordTimedLyrics = WordTimedLyrics1->isChecked();
+    settings.TwoLineSubtitles = TwoLineSubtitles1->isChecked();
+    settings.UseGpu = UseGpu1->isChecked();
+    // The recognition options window writes its choices straight to the store.
+    const auto read = [this](const settings::Key& key) {
+        return FSettings->ReadString(settings::Section, key.name, key.defaultValue);
+    };
+    settings.SkipSilence = read(settings::SkipSilence) == settings::On;
+    settings.TranslateToEnglish = read(settings::TranslateToEnglish) == settings::On;
+    settings.Prompt = read(settings::Prompt);
     return settings;
 }
 

@@ -3,6 +3,7 @@
 #include "app/AppForm.h"
 
 #include "app/FolderScan.h"
+#include "app/MediaFormats.h"
 #include "app/JobListModel.h"
 #include "app/PathBytes.h"
 #include "platform/Dialogs.h"
@@ -69,8 +70,14 @@ private:
 // ---- Adding ------------------------------------------------------------------------------
 
 void TAppForm::AddFiles1Click() {
-    const QStringList files = platform::dialogs().openFiles(QString(), kAudioFilter,
-                                                              QStringLiteral("mp3"));
+    // The other media come after the audio files, only when the user has asked for them.
+    const QString filter =
+        IncludeMedia1->isChecked()
+            ? QStringLiteral("Audio Files|*.mp3;*.wav;*.ogg;*.flac|Media Files|") +
+                  OtherMediaPattern() + QStringLiteral("|All Files|*.*")
+            : kAudioFilter;
+    const QStringList files =
+        platform::dialogs().openFiles(QString(), filter, QStringLiteral("mp3"));
     if (files.isEmpty())
         return;
     const platform::BusyCursor busy;
@@ -106,7 +113,7 @@ void TAppForm::KlasorYukle(const QString& klasor) {
 
     FFoundFiles.clear();
     FLastFolder = klasor;
-    ScanFolder(klasor, FFoundFiles);
+    ScanFolder(klasor, FFoundFiles, IncludeMedia1->isChecked());
 
     const TUpdatesSuspended quiet(ListView1);
     // One insertion for the whole folder, with the same exact duplicate test as Ekle.
@@ -155,7 +162,7 @@ void TAppForm::AddDroppedItems(const QStringList& paths) {
         try {
             if (IsFolderPath(path))
                 KlasorYukle(path);
-            else if (IsAudioFile(path))
+            else if (IsTakenFile(path, IncludeMedia1->isChecked()))
                 Ekle(path);
         } catch (const std::exception&) {
             // One bad item must not cost the user the rest of the drop.

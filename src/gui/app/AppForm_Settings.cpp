@@ -125,6 +125,17 @@ void TAppForm::RestoreSettings() {
             encodings[i]->setChecked(true);
     if (read(settings::ShowErrorDetails) == settings::Off)
         ShowErrorDetails1->setChecked(false);
+    // A value other than ON/OFF leaves the item at its default.
+    const QList<std::pair<QAction*, const settings::Key*>> switches{
+        {WordTimedLyrics1, &settings::WordTimedLyrics},
+        {TwoLineSubtitles1, &settings::TwoLineSubtitles},
+        {IncludeMedia1, &settings::IncludeMedia},
+        {UseGpu1, &settings::UseGpu}};
+    for (const auto& [action, key] : switches) {
+        const QString value = read(*key);
+        if (value == settings::On || value == settings::Off)
+            action->setChecked(value == settings::On);
+    }
     if (read(settings::LanguageAutoDetect) == settings::Off)
         CheckBoxAutoDetect->setChecked(false);
     const int language =

@@ -1,4 +1,5 @@
 #include "AppFormFixture.h"
+#include "app/ConversionEngine.h"
 #include "app/Folders.h"
 #include "app/IniStore.h"
 #include "services/translation/Lcid.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -67,6 +69,40 @@ private Q_SLOTS:
         // An invalid file was dropped: only what the restore wrote back is in the new one.
         QVERIFY(!fx.settingsBytes().contains("OutputType=SRT"));
         QCOMPARE(form.DataFolder(), fx.programFolder());
+    }
+
+    // The Settings menu's switches: their defaults, their own keys, and a restart shows them as
+    // they were left; a value other than ON/OFF keeps the default.
+    void switchItemsAreSavedAndRestored_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("byDefault");
+        QTest::newRow("word-timed lyrics") << "WordTimedLyrics1" << "WordTimedLyrics" << false;
+        QTest::newRow("two-line subtitles") << "TwoLineSubtitles1" << "TwoLineSubtitles" << false;
+        QTest::newRow("media") << "IncludeMedia1" << "IncludeMedia" << false;
+        QTest::newRow("gpu") << "UseGpu1" << "UseGPU" << true;
+    }
+    void switchItemsAreSavedAndRestored() {
+        QFETCH(QString, item);
+        QFETCH(QString, key);
+        QFETCH(bool, byDefault);
+        AppFormFixture fx;
+        fx.writeSettings("[Settings]\n" + key.toLatin1() + "=maybe\n");
+        {
+            TAppForm& form = fx.create();
+            QAction* action = child<QAction>(form, item.toLatin1().constData());
+            QVERIFY(action->isCheckable());
+            QCOMPARE(action->isChecked(), byDefault);
+            QVERIFY(form.menuBar()->findChild<QMenu*>("Settings1")->actions().contains(action));
+            action->trigger();
+            QCOMPARE(action->isChecked(), !byDefault);
+            QCOMPARE(form.Settings().ReadString("Settings", key, "none"),
+                     !byDefault ? QStringLiteral("ON") : QStringLiteral("OFF"));
+            QCOMPARE(form.CurrentJobSettings().UseGpu, item == "UseGpu1" ? !byDefault : true);
+            fx.form.reset();
+        }
+        TAppForm& again = fx.create();
+        QCOMPARE(child<QAction>(again, item.toLatin1().constData())->isChecked(), !byDefault);
     }
 
     void startLeavesSettingsFileAlone() {

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QLocale>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -81,6 +83,23 @@ private Q_SLOTS:
         form.Button1->click();
         QVERIFY(fx.waitIdle());
         QCOMPARE(fx.results(), (QStringList{"Stopped", "", ""}));
+    }
+
+    // The estimate has a panel of its own: the status text stays as it always was.
+    void timeLeftIsShownBesideTheStatus() {
+        ConversionFixture fx;
+        const QStringList files{fx.input(QStringLiteral("a.mp3"), "mode=slow\ndelay_ms=60\n"),
+                                fx.input(QStringLiteral("b.mp3"))};
+        TAppForm& form = fx.open(files);
+        QVERIFY(form.TimeLeftPanel->isHidden());
+        form.Button1->click();
+        QTRY_VERIFY_WITH_TIMEOUT(form.TimeLeftPanel->isVisible(), 30000);
+        QVERIFY2(form.TimeLeftPanel->text().contains(QRegularExpression("^file \\d+:\\d\\d left")),
+                 qPrintable(form.TimeLeftPanel->text()));
+        QCOMPARE(form.StatusText(), QStringLiteral("Processing 1 / 2 (%1)...").arg(files[0]));
+        QVERIFY(fx.waitIdle());
+        QVERIFY(form.TimeLeftPanel->isHidden());
+        QCOMPARE(fx.results(), (QStringList{"OK", "OK"}));
     }
 
     void singleRowStatusAndElapsedTime_data() {

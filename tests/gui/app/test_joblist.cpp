@@ -148,6 +148,48 @@ private Q_SLOTS:
         QCOMPARE(form.Jobs().count(), 2);
     }
 
+    // "Include Video and Other Media" widens drops, folder scans and the file dialog's filters;
+    // off (the default), they are exactly as before.
+    void mediaAreTakenOnlyWhenAsked_data() {
+        QTest::addColumn<bool>("media");
+        QTest::newRow("off") << false;
+        QTest::newRow("on") << true;
+    }
+    void mediaAreTakenOnlyWhenAsked() {
+        QFETCH(bool, media);
+        AppFormFixture fx;
+        TAppForm& form = fx.create();
+        QVERIFY(!form.IncludeMedia1->isChecked());
+        if (media)
+            form.IncludeMedia1->trigger();
+        QTemporaryDir dir;
+        for (const char* rel : {"a.mp3", "clip.MP4", "folder/b.opus", "folder/c.mp3", "d.doc"})
+            QVERIFY(tree::touch(dir.path(), QString::fromLatin1(rel)));
+        QVERIFY(drop(form, {local(dir.path() + "/a.mp3"), local(dir.path() + "/clip.MP4"),
+                            local(dir.path() + "/d.doc"), local(dir.path() + "/folder")}));
+        QStringList expected{dir.path() + "/a.mp3"};
+        if (media)
+            expected << dir.path() + "/clip.MP4";
+        QStringList fromFolder = captions(form).mid(expected.size());
+        fromFolder.sort();
+        QCOMPARE(captions(form).mid(0, expected.size()), expected);
+        QCOMPARE(fromFolder, media ? QStringList({dir.path() + "/folder/b.opus",
+                                                  dir.path() + "/folder/c.mp3"})
+                                   : QStringList({dir.path() + "/folder/c.mp3"}));
+        fx.scripted.dialogs.nextPicks.enqueue({});
+        form.AddFiles1->trigger();
+        const QString filter = fx.scripted.dialogs.pickerFilters.value(0);
+        if (media) {
+            QVERIFY(filter.startsWith("Audio Files|*.mp3;*.wav;*.ogg;*.flac|Media Files|*.m4a;"));
+            for (const char* ext : {"*.aac", "*.opus", "*.wma", "*.aiff", "*.mp4", "*.m4v", "*.mkv",
+                                    "*.webm", "*.mov", "*.avi", "*.wmv", "*.mpg", "*.ts"})
+                QVERIFY2(filter.contains(QLatin1String(ext)), ext);
+            QVERIFY(filter.endsWith("|All Files|*.*"));
+        } else {
+            QCOMPARE(filter, QStringLiteral("Audio Files|*.mp3;*.wav;*.ogg;*.flac|All Files|*.*"));
+        }
+    }
+
     void addFilesTakesAnyExtensionUnderAllFiles() {
         AppFormFixture fx;
         TAppForm& form = fx.create();
