@@ -127,6 +127,10 @@ QString ApplyConvertValue(const QString& option, const QString& value, TConvertO
         o.Encoding = static_cast<TOutputEncoding>(index);
         return {};
     }
+    if (option == QStringLiteral("--prompt")) {
+        o.Prompt = value;
+        return {};
+    }
     return QStringLiteral("unknown option %1").arg(option);
 }
 
@@ -134,7 +138,7 @@ bool IsConvertValueOption(const QString& option) {
     static const QStringList valued{
         QStringLiteral("--format"),     QStringLiteral("--max-len"), QStringLiteral("--language"),
         QStringLiteral("--model"),      QStringLiteral("--threads"), QStringLiteral("--encoding"),
-        QStringLiteral("--output-dir"),
+        QStringLiteral("--output-dir"), QStringLiteral("--prompt"),
     };
     return valued.contains(option);
 }
@@ -168,6 +172,18 @@ void ParseConvert(TArgumentWalker& walker, TCliRequest& r, const QString& relati
             o.Json = true;
         } else if (arg == QStringLiteral("--report")) {
             o.Report = true;
+        } else if (arg == QStringLiteral("--karaoke")) {
+            o.Karaoke = true;
+        } else if (arg == QStringLiteral("--two-line")) {
+            o.TwoLine = true;
+        } else if (arg == QStringLiteral("--all-media")) {
+            o.AllMedia = true;
+        } else if (arg == QStringLiteral("--skip-silence")) {
+            o.SkipSilence = true;
+        } else if (arg == QStringLiteral("--translate")) {
+            o.Translate = true;
+        } else if (arg == QStringLiteral("--no-gpu")) {
+            o.NoGpu = true;
         } else {
             r.Error = QStringLiteral("unknown option %1").arg(arg);
         }

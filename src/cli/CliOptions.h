@@ -22,6 +22,13 @@ struct TConvertOptions {
     bool Quiet = false;
     bool Json = false;
     bool Report = false;
+    bool Karaoke = false;     // word-timed LRC
+    bool TwoLine = false;     // SRT/VTT cues of at most two balanced lines
+    bool AllMedia = false;    // folders give video and other media files too
+    bool SkipSilence = false; // voice-activity detection
+    bool Translate = false;   // into English
+    QString Prompt;           // names and words the recognizer should know
+    bool NoGpu = false;       // the recognizer stays on the processor
     QStringList Paths; // as given, files or folders
 };
 

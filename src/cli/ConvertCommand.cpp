@@ -6,6 +6,7 @@
 #include "app/JobListModel.h"
 #include "app/PathBytes.h"
 #include "app/RecognizerCommand.h"
+#include "app/TimeLeftText.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalProgress.h"
 #include "models/ModelCatalogue.h"
@@ -35,6 +36,12 @@ TJobSettings JobSettingsFor(const TConvertOptions& options) {
     // An explicit count is passed as given; the default follows the window's rule.
     settings.Threads =
         options.Threads > 0 ? options.Threads : ThreadsArgumentFor(UsableProcessorCount());
+    settings.WordTimedLyrics = options.Karaoke;
+    settings.TwoLineSubtitles = options.TwoLine;
+    settings.SkipSilence = options.SkipSilence;
+    settings.TranslateToEnglish = options.Translate;
+    settings.Prompt = options.Prompt;
+    settings.UseGpu = !options.NoGpu;
     return settings;
 }
 
@@ -48,7 +55,7 @@ QString AbsolutePath(const QString& path) {
 
 // The jobs of the paths: a folder gives its audio files (as "Add Folders..." does), anything
 // else is a job of its own, so a missing or unreadable file is reported as that job's failure.
-QStringList JobsOf(const QStringList& paths, TTerminalProgress& progress) {
+QStringList JobsOf(const QStringList& paths, bool allMedia, TTerminalProgress& progress) {
     QStringList jobs;
     for (const QString& given : paths) {
         const QString path = AbsolutePath(given);
@@ -57,9 +64,11 @@ QStringList JobsOf(const QStringList& paths, TTerminalProgress& progress) {
             continue;
         }
         QStringList found;
-        ScanFolder(path, found);
+        ScanFolder(path, found, allMedia);
         if (found.isEmpty())
-            progress.Message(QStringLiteral("no audio files in %1").arg(DisplayPathText(path)));
+            progress.Message((allMedia ? QStringLiteral("no audio or video files in %1")
+                                       : QStringLiteral("no audio files in %1"))
+                                 .arg(DisplayPathText(path)));
         jobs.append(found);
     }
     return jobs;
@@ -92,7 +101,7 @@ public:
     TConsoleRun& operator=(const TConsoleRun&) = delete;
 
     int Exec() {
-        const QStringList jobs = JobsOf(FOptions.Paths, FProgress);
+        const QStringList jobs = JobsOf(FOptions.Paths, FOptions.AllMedia, FProgress);
         if (jobs.isEmpty()) {
             std::fputs("veltrino-cli: nothing to convert\n", stderr);
             return 1;
@@ -135,6 +144,14 @@ private:
             FProgress.Message(QStringLiteral("model %1 is not present (%2); using base")
                                   .arg(ModelKeysText(FOptions.ModelIndex), wanted));
         });
+        QObject::connect(&FEngine, &TConversionEngine::timeLeft, &FProgress,
+                         [this](qint64 fileMs, qint64 runMs) {
+                             FProgress.TimeLeft(TimeLeftText(fileMs, runMs,
+                                                             FEngine.RunTimeLeftIsApproximate(),
+                                                             FJobs.count() > 1));
+                         });
+        QObject::connect(&FEngine, &TConversionEngine::jobNote, &FProgress,
+                         [this](int, const QString& text) { FProgress.Message(text); });
         QObject::connect(&FEngine, &TConversionEngine::languageDetected, &FProgress,
                          [this](const QString& name) {
                              FProgress.Message(

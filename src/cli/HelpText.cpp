@@ -22,7 +22,9 @@ Exit status: 0 all jobs OK, 1 at least one job failed, 2 usage error, 130 interr
 const char* const ConvertHelp = R"(Usage: veltrino-cli convert [OPTIONS] PATH...
 
 Converts each audio file (.mp3, .wav, .ogg, .flac) one after another. A folder adds every audio
-file under it. An output never replaces a file: "song (2).lrc" is used when "song.lrc" exists.
+file under it. A file named on the command line may also be a video or another audio format
+(.m4a, .opus, .mp4, .mkv...): ffmpeg decodes it first. An output never replaces a file:
+"song (2).lrc" is used when "song.lrc" exists.
 
 Options:
   --format F          lrc, srt, vtt or txt (default lrc); repeat it or give a comma-separated
@@ -35,6 +37,14 @@ Options:
   --beside-source     write each output beside its source (the default)
   --encoding E        utf8-bom (default), utf8 or ansi (the locale's encoding)
   --threads N         recognizer threads (default: every core this process may use)
+  --all-media         folders also give video and other audio files (.m4a, .opus, .mp4...)
+  --karaoke           LRC with the time of every word: [mm:ss.xx]<mm:ss.xx>word ...
+  --two-line          SRT and VTT cues of at most two balanced lines, laid out for reading
+                      (with --karaoke or --two-line, TXT holds one sentence per line)
+  --skip-silence      recognise only the stretches with a voice (voice-activity detection)
+  --translate         translate the speech into English
+  --prompt TEXT       names and words the recognizer should know, as one line
+  --no-gpu            keep the recognizer on the processor even where a graphics card works
   --quiet, -q         print errors only
   --json              one JSON object per finished job on standard output
   --report            print the failure report of each failed job on standard error

@@ -13,17 +13,14 @@ QString ClockText(qint64 milliseconds) {
     return hours > 0 ? QString::number(hours) + QLatin1Char(':') + minSec : minSec;
 }
 
-QString ProgressText(int number, int count, const QString& name, int percent, qint64 elapsedMs) {
+QString ProgressText(int number, int count, const QString& name, int percent, qint64 elapsedMs,
+                     const QString& timeLeft) {
     QString text = QStringLiteral("[%1/%2] %3").arg(number).arg(count).arg(name);
-    if (percent < 0)
-        return text + QStringLiteral("  %1 elapsed").arg(ClockText(elapsedMs));
-    text += QStringLiteral("  %1%  %2 elapsed").arg(percent).arg(ClockText(elapsedMs));
-    if (percent > 0) {
-        // The recognizer moves through the audio at a steady pace, so the share done so far
-        // tells the time still needed.
-        const qint64 left = elapsedMs * (100 - percent) / percent;
-        text += QStringLiteral(", about %1 left").arg(ClockText(left));
-    }
+    if (percent >= 0)
+        text += QStringLiteral("  %1%").arg(percent);
+    text += QStringLiteral("  %1 elapsed").arg(ClockText(elapsedMs));
+    if (!timeLeft.isEmpty())
+        text += QStringLiteral(", ") + timeLeft;
     return text;
 }
 
@@ -64,9 +61,17 @@ void TTerminalProgress::Progress(int percent) {
     Redraw();
 }
 
+void TTerminalProgress::TimeLeft(const QString& text) {
+    if (FStyle != TProgressStyle::Terminal || text == FTimeLeft)
+        return;
+    FTimeLeft = text;
+    if (FLineShown)
+        Redraw();
+}
+
 void TTerminalProgress::Redraw() {
     ClearLine();
-    std::fputs(ProgressText(FNumber, FCount, FName, FPercent, FJobClock.elapsed())
+    std::fputs(ProgressText(FNumber, FCount, FName, FPercent, FJobClock.elapsed(), FTimeLeft)
                    .toLocal8Bit()
                    .constData(),
                FStream);

@@ -13,9 +13,10 @@
 // "m:ss", or "h:mm:ss" from an hour on.
 QString ClockText(qint64 milliseconds);
 
-// "[2/5] song.mp3  43%  0:12 elapsed, about 0:16 left"; without a percentage yet the estimate is
-// left out.
-QString ProgressText(int number, int count, const QString& name, int percent, qint64 elapsedMs);
+// "[2/5] song.mp3  43%  0:12 elapsed, file 0:16 left, all 2:10 left": the percentage once there
+// is one, the estimate of the time left (TimeLeftText) once it is known.
+QString ProgressText(int number, int count, const QString& name, int percent, qint64 elapsedMs,
+                     const QString& timeLeft);
 
 // "OK     2.1 s  /music/song.mp3 -> /music/song.lrc" (outputs separated by ", "), or the error
 // after a colon for a failed job.
@@ -29,6 +30,8 @@ public:
 
     void JobStarted(int number, int count, const QString& source);
     void Progress(int percent);
+    // The estimate of the time left as the engine gives it; "" while not known.
+    void TimeLeft(const QString& text);
     void JobFinished(const TJobRecord& record);
     // A warning between the progress lines (a fall-back, an empty folder); quiet runs skip it.
     void Message(const QString& text);
@@ -47,5 +50,6 @@ private:
     int FCount = 0;
     QString FName;
     int FPercent = -1;
+    QString FTimeLeft;
     bool FLineShown = false;
 };

@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "app/TimeLeftText.h"
+
 #include <QtTest>
 
 class TestCliOptions : public QObject {
@@ -88,6 +90,50 @@ private Q_SLOTS:
         QCOMPARE(int(r.Convert.Encoding), encoding);
     }
 
+    // Each switch reaches exactly its job setting; none of them is on by default.
+    void featureSwitches_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("on"); // the setting that must be on
+        QTest::newRow("none") << QStringList() << QString();
+        QTest::newRow("karaoke") << QStringList{"--karaoke"} << "WordTimedLyrics";
+        QTest::newRow("two-line") << QStringList{"--two-line"} << "TwoLineSubtitles";
+        QTest::newRow("skip silence") << QStringList{"--skip-silence"} << "SkipSilence";
+        QTest::newRow("translate") << QStringList{"--translate"} << "TranslateToEnglish";
+        QTest::newRow("no gpu") << QStringList{"--no-gpu"} << "NoGpu";
+    }
+    void featureSwitches() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, on);
+        const TCliRequest r = ParseCommandLine(QStringList{"convert"} + args + QStringList{"x.mp4"},
+                                               QStringLiteral("/"));
+        QCOMPARE(r.Error, QString());
+        const TJobSettings s = JobSettingsFor(r.Convert);
+        QCOMPARE(s.WordTimedLyrics, on == "WordTimedLyrics");
+        QCOMPARE(s.TwoLineSubtitles, on == "TwoLineSubtitles");
+        QCOMPARE(s.SkipSilence, on == "SkipSilence");
+        QCOMPARE(s.TranslateToEnglish, on == "TranslateToEnglish");
+        QCOMPARE(s.UseGpu, on != "NoGpu");
+        QCOMPARE(s.Prompt, QString());
+        QVERIFY(!r.Convert.AllMedia);
+    }
+
+    void promptAndAllMedia() {
+        const QString prompt = QStringLiteral("Zoë, \"Ngũgĩ\" -l de");
+        const TCliRequest r = ParseCommandLine(
+            {"convert", "--all-media", "--prompt", prompt, "--prompt=--karaoke", "dir"},
+            QStringLiteral("/"));
+        QCOMPARE(r.Error, QString());
+        QVERIFY(r.Convert.AllMedia);
+        // The last one counts, and a value that looks like an option is a value.
+        QCOMPARE(JobSettingsFor(r.Convert).Prompt, QStringLiteral("--karaoke"));
+        QVERIFY(!r.Convert.Karaoke);
+        const TCliRequest first =
+            ParseCommandLine({"convert", "--prompt", prompt, "dir"}, QStringLiteral("/"));
+        QCOMPARE(first.Convert.Prompt, prompt);
+        QCOMPARE(ParseCommandLine({"convert", "--prompt"}, QStringLiteral("/")).Error,
+                 QStringLiteral("option --prompt needs a value"));
+    }
+
     void operandsAfterDoubleDash() {
         const TCliRequest r =
             ParseCommandLine({QStringLiteral("convert"), QStringLiteral("--quiet"),
@@ -149,21 +195,31 @@ private Q_SLOTS:
     void progressTexts_data() {
         QTest::addColumn<int>("percent");
         QTest::addColumn<qint64>("elapsed");
+        QTest::addColumn<qint64>("fileLeft");
+        QTest::addColumn<qint64>("runLeft");
         QTest::addColumn<QString>("text");
         QTest::newRow("before the first segment")
-            << -1 << qint64(5000) << QStringLiteral("[2/3] a.mp3  0:05 elapsed");
-        QTest::newRow("a quarter")
-            << 25 << qint64(30000)
-            << QStringLiteral("[2/3] a.mp3  25%  0:30 elapsed, about 1:30 left");
-        QTest::newRow("hours") << 50 << qint64(3723000)
-                               << QStringLiteral(
-                                      "[2/3] a.mp3  50%  1:02:03 elapsed, about 1:02:03 left");
+            << -1 << qint64(5000) << qint64(-1) << qint64(-1)
+            << QStringLiteral("[2/3] a.mp3  0:05 elapsed");
+        QTest::newRow("a quarter, no estimate yet")
+            << 25 << qint64(30000) << qint64(-1) << qint64(-1)
+            << QStringLiteral("[2/3] a.mp3  25%  0:30 elapsed");
+        QTest::newRow("run estimate only")
+            << 25 << qint64(30000) << qint64(-1) << qint64(200000)
+            << QStringLiteral("[2/3] a.mp3  25%  0:30 elapsed, all 3:20 left");
+        QTest::newRow("hours") << 50 << qint64(3723000) << qint64(3723000) << qint64(7446000)
+                               << QStringLiteral("[2/3] a.mp3  50%  1:02:03 elapsed, file "
+                                                 "1:02:03 left, all 2:04:06 left");
     }
     void progressTexts() {
         QFETCH(int, percent);
         QFETCH(qint64, elapsed);
+        QFETCH(qint64, fileLeft);
+        QFETCH(qint64, runLeft);
         QFETCH(QString, text);
-        QCOMPARE(ProgressText(2, 3, QStringLiteral("a.mp3"), percent, elapsed), text);
+        QCOMPARE(ProgressText(2, 3, QStringLiteral("a.mp3"), percent, elapsed,
+                              TimeLeftText(fileLeft, runLeft, false, true)),
+                 text);
     }
 };
 
