@@ -11,7 +11,7 @@ packages=(
     sox libsox-fmt-all lame flac vorbis-tools
     parallel
     ffmpeg espeak-ng python3-onnx python3-numpy
-    libvulkan-dev glslc mesa-vulkan-drivers
+    libvulkan-dev glslc spirv-headers mesa-vulkan-drivers
 )
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
