@@ -10,6 +10,7 @@
 #include "app/MediaFormats.h"
 #include "app/PathBytes.h"
 #include "app/RecognizerCommand.h"
+#include "app/RecognizerDevices.h"
 #include "app/WordLayout.h"
 #include "app/WordTiming.h"
 #include "models/ModelCatalogue.h"
@@ -631,7 +632,8 @@ void TConversionEngine::JobTerminated() {
                                   FreeMemoryText(),
                                   FreeDiskText(FolderOf(FinalOutputFile())),
                                   CpuName(),
-                                  FConsoleLines};
+                                  FConsoleLines,
+                                  DeviceUsedFrom(FConsoleLines)};
         emit failureReport(row, BuildFailureReport(facts));
     }
     // The report's handler may have stopped the run or emptied the list.

@@ -71,6 +71,8 @@ QString BuildFailureReport(const TFailureFacts& facts) {
     report += QStringLiteral("Available RAM: ") + facts.AvailableRam + cr;
     report += QStringLiteral("Available Disk: ") + facts.AvailableDisk + cr;
     report += QStringLiteral("CPU: ") + facts.Cpu + cr;
+    if (!facts.Device.isEmpty())
+        report += QStringLiteral("Device: ") + facts.Device + cr;
     report += cr;
     QString console;
     for (const QString& line : facts.ConsoleLines)

@@ -32,7 +32,9 @@ struct TFailureFacts {
     QString AvailableDisk;
     QString Cpu;
     QStringList ConsoleLines;
+    QString Device{}; // the device the recognizer ran on; "" when its lines do not say
 };
 
-// Six header lines and an empty line separated by CR, then each console line followed by CR LF.
+// Six header lines (seven with a known device) and an empty line separated by CR, then each
+// console line followed by CR LF.
 QString BuildFailureReport(const TFailureFacts& facts);
