@@ -6,6 +6,7 @@
 #include "app/JobListModel.h"
 #include "app/PathBytes.h"
 #include "app/RecognizerCommand.h"
+#include "app/RecognizerDevices.h"
 #include "app/TimeLeftText.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalProgress.h"
@@ -175,6 +176,7 @@ private:
         record.Source = DisplayPathText(FJobs.caption(row));
         record.Result = result;
         record.Seconds = double(FProgress.JobElapsedMs()) / 1000.0;
+        record.Device = DeviceUsedFrom(FEngine.ConsoleLines());
         if (result == QStringLiteral("OK")) {
             for (const QString& output : FEngine.FinalOutputFiles())
                 record.Outputs.append(DisplayPathText(output));

@@ -26,7 +26,10 @@ QByteArray JobJsonLine(const TJobRecord& record) {
     return "{\"source\":" + JsonText(record.Source) +
            ",\"outputs\":" + JsonText(QJsonArray::fromStringList(record.Outputs)) +
            ",\"result\":" + JsonText(record.Result) + ",\"seconds\":" + JsonText(seconds) +
-           ",\"error\":" + JsonText(record.Error) + "}\n";
+           ",\"error\":" + JsonText(record.Error) +
+           (record.Device.isEmpty() ? QByteArray()
+                                    : ",\"device\":" + JsonText(record.Device)) +
+           "}\n";
 }
 
 namespace {

@@ -12,9 +12,11 @@ struct TJobRecord {
     QString Result;      // "OK", "Error" or "Stopped"
     double Seconds = 0;
     QString Error; // empty for OK
+    QString Device{}; // where the recognizer ran; empty when its lines did not say
 };
 
-// One compact JSON object and a line end: source, outputs, result, seconds, error.
+// One compact JSON object and a line end: source, outputs, result, seconds, error, and the
+// device when it is known.
 QByteArray JobJsonLine(const TJobRecord& record);
 
 // Why a job failed, in one line: the source's own problem when it has one (missing, unreadable),

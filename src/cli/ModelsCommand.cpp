@@ -1,11 +1,14 @@
 #include "cli/ModelsCommand.h"
 
+#include "app/Folders.h"
+#include "app/RecognizerDevices.h"
 #include "cli/ConsoleDialogs.h"
 #include "cli/StopSignals.h"
 #include "models/DownloaderThread.h"
 #include "models/ModelCatalogue.h"
 #include "models/ModelRepository.h"
 #include "platform/Curl.h"
+#include "platform/Paths.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -106,6 +109,28 @@ QString ModelTable(const TProgramPlace& place) {
                 .arg(path);
     }
     return table;
+}
+
+QString DeviceText(const TProgramPlace& place) {
+    const QString tool = place.WhisperFolder + QStringLiteral("whisper-cli");
+    const QString model = ModelPath(ModelCatalogue().at(0), place);
+    if (!QFileInfo(tool).isExecutable() || !QFileInfo::exists(model))
+        return QStringLiteral("Graphics cards: unknown (the recognizer or the base model is "
+                              "missing)\n");
+    const QString work = PrepareWorkFolder(platform::privateTempFolder());
+    const QStringList lines = RecognizerStartLines(tool, model, work);
+    RemoveWorkFolder(work);
+    const std::optional<QStringList> devices = VulkanDevicesFrom(lines);
+    if (!devices)
+        return QStringLiteral("Graphics cards: none (this whisper-cli is built for the processor "
+                              "only)\n");
+    if (devices->isEmpty())
+        return QStringLiteral("Graphics cards: none found (the recognizer runs on the "
+                              "processor)\n");
+    QString text = QStringLiteral("Graphics cards the recognizer can use (Vulkan):\n");
+    for (const QString& device : *devices)
+        text += QStringLiteral("  ") + device + QLatin1Char('\n');
+    return text;
 }
 
 int RunFetch(const TFetchOptions& options, const TProgramPlace& place) {

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     case TCliCommand::Models:
-        Print(ModelTable(LocateProgram()));
+        Print(ModelTable(LocateProgram()) + QLatin1Char('\n') + DeviceText(LocateProgram()));
         return 0;
     case TCliCommand::Fetch:
         return RunFetch(request.Fetch, LocateProgram());

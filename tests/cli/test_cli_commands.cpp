@@ -134,8 +134,12 @@ private Q_SLOTS:
         QFile::remove(program.folder() + QStringLiteral("/ggml-medium.bin"));
         QCOMPARE(r.exitCode, 0);
         const QList<QByteArray> lines = r.outLines();
-        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.size(), 8);
         QVERIFY(lines.at(0).startsWith("MODEL"));
+        // The recognizer double prints no Vulkan lines, as a processor-only whisper-cli.
+        QCOMPARE(lines.at(6), QByteArray());
+        QCOMPARE(lines.at(7), QByteArray("Graphics cards: none (this whisper-cli is built for the "
+                                         "processor only)"));
         const QStringList keys{QStringLiteral("base"), QStringLiteral("small"),
                                QStringLiteral("medium"), QStringLiteral("large"),
                                QStringLiteral("large-turbo")};

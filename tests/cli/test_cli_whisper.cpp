@@ -41,6 +41,8 @@ private Q_SLOTS:
         QVERIFY2(r.exitCode == 0, r.err.constData());
         const QJsonObject job = QJsonDocument::fromJson(r.out.trimmed()).object();
         QCOMPARE(job.value(QStringLiteral("result")).toString(), QStringLiteral("OK"));
+        // No graphics card on a test machine: the recognizer says it ran on the processor.
+        QCOMPARE(job.value(QStringLiteral("device")).toString(), QStringLiteral("processor"));
         const QString lrc = work.filePath(QStringLiteral("clip one.lrc"));
         const QString vtt = work.filePath(QStringLiteral("clip one.vtt"));
         QCOMPARE(job.value(QStringLiteral("outputs")).toVariant().toStringList(),
@@ -50,6 +52,19 @@ private Q_SLOTS:
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(!bytes.contains("[by:whisper.cpp]"));
         QVERIFY(testenv::readFile(vtt).startsWith("\xEF\xBB\xBFWEBVTT"));
+    }
+
+    // "models" asks the recognizer which graphics cards it sees.
+    void modelsListsTheRecognizersCards() {
+        const CliResult r = program.run({QStringLiteral("models")}, {}, 120000);
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 0);
+        const QByteArray last = r.outLines().last();
+        QVERIFY2(last == "Graphics cards: none found (the recognizer runs on the processor)" ||
+                     last == "Graphics cards: none (this whisper-cli is built for the processor "
+                             "only)" ||
+                     r.out.contains("Graphics cards the recognizer can use (Vulkan):\n  0 = "),
+                 r.out.constData());
     }
 };
 
