@@ -22,19 +22,8 @@ seconds=20
 tool="$tree/bin/whisper/whisper-cli"
 [ -x "$tool" ] || { echo "no whisper-cli in $tree: build the tree first (VELTRINO_WHISPER=ON)" >&2; exit 1; }
 
-model=${WHISPER_BENCH_MODEL:-}
-if [ -z "$model" ]; then
-    if [ -s "$tree/bin/whisper/ggml-base.bin" ]; then
-        model="$tree/bin/whisper/ggml-base.bin"
-    else
-        d=$PWD
-        while [ "$d" != / ]; do
-            d=$(dirname "$d")
-            [ -f "$d/shared/testdata/for-tests-ggml-tiny.bin" ] && { model="$d/shared/testdata/for-tests-ggml-tiny.bin"; break; }
-        done
-    fi
-fi
-[ -n "$model" ] && [ -f "$model" ] || { echo "no model: set WHISPER_BENCH_MODEL" >&2; exit 1; }
+. bench/bench-common.sh
+model=$(bench_model "$tree" base) || exit 1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -20,15 +20,8 @@ fail() { echo "$*" >&2; exit 1; }
 [ -x "$tree/bin/whisper/whisper-cli" ] || fail "no whisper-cli in $tree: build the tree first"
 command -v ffmpeg >/dev/null || fail "ffmpeg is needed (tools/deps.sh)"
 
-model=${WHISPER_BENCH_MODEL:-}
-if [ -z "$model" ]; then
-    d=$PWD
-    while [ "$d" != / ]; do
-        d=$(dirname "$d")
-        [ -f "$d/shared/testdata/for-tests-ggml-tiny.bin" ] && { model="$d/shared/testdata/for-tests-ggml-tiny.bin"; break; }
-    done
-fi
-[ -n "$model" ] && [ -f "$model" ] || fail "no model: set WHISPER_BENCH_MODEL"
+. bench/bench-common.sh
+model=$(bench_model "$tree") || exit 1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

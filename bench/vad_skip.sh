@@ -25,15 +25,8 @@ for program in espeak-ng sox; do
     command -v "$program" >/dev/null || fail "$program is needed (tools/deps.sh)"
 done
 
-model=${WHISPER_BENCH_MODEL:-}
-if [ -z "$model" ]; then
-    d=$PWD
-    while [ "$d" != / ]; do
-        d=$(dirname "$d")
-        [ -f "$d/shared/testdata/for-tests-ggml-tiny.bin" ] && { model="$d/shared/testdata/for-tests-ggml-tiny.bin"; break; }
-    done
-fi
-[ -n "$model" ] && [ -f "$model" ] || fail "no model: set WHISPER_BENCH_MODEL"
+. bench/bench-common.sh
+model=$(bench_model "$tree") || exit 1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

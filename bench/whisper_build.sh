@@ -24,19 +24,8 @@ cache_dir=$(sed -n 's/^VELTRINO_WHISPER_BUILD_DIR:INTERNAL=//p' "$tree/CMakeCach
 source_dir=$(cat "$cache_dir/SOURCE")
 [ -f "$source_dir/CMakeLists.txt" ] || { echo "whisper.cpp source not found ($source_dir)" >&2; exit 1; }
 
-model=${WHISPER_BENCH_MODEL:-}
-if [ -z "$model" ]; then
-    if [ -s "$tree/bin/whisper/ggml-base.bin" ]; then
-        model="$tree/bin/whisper/ggml-base.bin"
-    else
-        d=$PWD
-        while [ "$d" != / ]; do
-            d=$(dirname "$d")
-            [ -f "$d/shared/testdata/for-tests-ggml-tiny.bin" ] && { model="$d/shared/testdata/for-tests-ggml-tiny.bin"; break; }
-        done
-    fi
-fi
-[ -n "$model" ] && [ -f "$model" ] || { echo "no model: set WHISPER_BENCH_MODEL" >&2; exit 1; }
+. bench/bench-common.sh
+model=$(bench_model "$tree" base) || exit 1
 
 # The plain build: whisper.cpp's defaults with only the build type given, kept beside our cache.
 plain_dir="$(dirname "$cache_dir")/plain-$(basename "$cache_dir")"
