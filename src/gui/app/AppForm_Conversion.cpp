@@ -8,9 +8,9 @@
 #include "app/ConversionEngine.h"
 #include "app/ErrorForm.h"
 #include "app/FailureReport.h"
-#include "app/IniStore.h"
 #include "parts/Images.h"
 #include "app/JobListModel.h"
+#include "app/RecognitionOptions.h"
 #include "app/TimeLeftText.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
@@ -89,12 +89,10 @@ TJobSettings TAppForm::CurrentJobSettings() const {
     settings.TwoLineSubtitles = TwoLineSubtitles1->isChecked();
     settings.UseGpu = UseGpu1->isChecked();
     // The recognition options window writes its choices straight to the store.
-    const auto read = [this](const settings::Key& key) {
-        return FSettings->ReadString(settings::Section, key.name, key.defaultValue);
-    };
-    settings.SkipSilence = read(settings::SkipSilence) == settings::On;
-    settings.TranslateToEnglish = read(settings::TranslateToEnglish) == settings::On;
-    settings.Prompt = read(settings::Prompt);
+    const TRecognitionOptions options = TRecognitionOptions::Read(*FSettings);
+    settings.SkipSilence = options.SkipSilence;
+    settings.TranslateToEnglish = options.TranslateToEnglish;
+    settings.Prompt = options.Prompt;
     return settings;
 }
 
