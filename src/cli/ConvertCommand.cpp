@@ -6,7 +6,6 @@
 #include "app/JobListModel.h"
 #include "app/PathBytes.h"
 #include "app/RecognizerCommand.h"
-#include "app/RecognizerDevices.h"
 #include "app/TimeLeftText.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalProgress.h"
@@ -176,7 +175,7 @@ private:
         record.Source = DisplayPathText(FJobs.caption(row));
         record.Result = result;
         record.Seconds = double(FProgress.JobElapsedMs()) / 1000.0;
-        record.Device = DeviceUsedFrom(FEngine.ConsoleLines());
+        record.Device = FEngine.DeviceUsed();
         if (result == QStringLiteral("OK")) {
             for (const QString& output : FEngine.FinalOutputFiles())
                 record.Outputs.append(DisplayPathText(output));

@@ -9,6 +9,7 @@
 #include "app/MediaDuration.h"
 #include "app/MediaFormats.h"
 #include "app/PathBytes.h"
+#include "app/RecognitionOptions.h"
 #include "app/RecognizerCommand.h"
 #include "app/RecognizerDevices.h"
 #include "app/WordLayout.h"
@@ -299,6 +300,16 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
             input = link;
         }
     }
+    FArgs = TRecognizerArguments{};
+    FRunLinesFrom = 0;
+    // Checked before a long decoding, not after it.
+    if (FSettings.SkipSilence && !QFileInfo::exists(VadModelFile())) {
+        FConsoleLines.append(QStringLiteral("Skipping silence needs the voice-activity model, "
+                                            "which is missing: ") +
+                             VadModelFile());
+        EndWithoutRecognizer();
+        return;
+    }
     if (NeedsDecoding(DisplayPathText(Infile))) {
         StartDecoding(input);
         return;
@@ -390,13 +401,6 @@ void TConversionEngine::StartRecognizer(const QString& input) {
     FWordsFile = words ? FWorkFolder + QStringLiteral("temp.json") : QString();
     if (words)
         QFile::remove(FWordsFile);
-    if (FSettings.SkipSilence && !QFileInfo::exists(VadModelFile())) {
-        FConsoleLines.append(QStringLiteral("Skipping silence needs the voice-activity model, "
-                                            "which is missing: ") +
-                             VadModelFile());
-        EndWithoutRecognizer();
-        return;
-    }
 
     FArgs = TRecognizerArguments{};
     FArgs.Tool = FWhisperFolder + QStringLiteral("whisper-cli");
@@ -408,20 +412,25 @@ void TConversionEngine::StartRecognizer(const QString& input) {
     FArgs.OutputBase = FWorkFolder + QStringLiteral("temp");
     FArgs.Threads = FSettings.Threads;
     FArgs.Translate = FSettings.TranslateToEnglish;
-    // One line: a line break would reach the recognizer as part of its prompt anyway.
-    FArgs.Prompt = FSettings.Prompt.simplified();
+    // One line, as the options window keeps it; a prompt of blanks only is no prompt.
+    const QString prompt = OneLinePrompt(FSettings.Prompt);
+    FArgs.Prompt = prompt.trimmed().isEmpty() ? QString() : prompt;
     FArgs.VadModel = FSettings.SkipSilence ? VadModelFile() : QString();
     FArgs.NoGpu = !FSettings.UseGpu;
     FArgs.WordJson = words;
     FAudioDuration = 0.0;
+    FRunLinesFrom = FConsoleLines.size();
     RunCommand(BuildRecognizerCommandLine(FArgs));
 }
 
 bool TConversionEngine::RetryOnProcessor() {
     // A recognizer that died from a signal with the graphics card in use may have met a driver
     // fault: the job runs once more on the processor rather than being lost.
-    if (!FSettings.UseGpu || FArgs.NoGpu || FRunner->EndStatus() != esProcess ||
-        FRunner->ExitCode() <= 128)
+    if (!FSettings.UseGpu || FArgs.NoGpu || FArgs.Tool.isEmpty() ||
+        FRunner->EndStatus() != esProcess || FRunner->ExitCode() <= 128)
+        return false;
+    // A recognizer that said it stayed on the processor gains nothing from a second run.
+    if (DeviceUsedFrom(FConsoleLines.mid(FRunLinesFrom)) == QStringLiteral("processor"))
         return false;
     Note(QStringLiteral("The recognizer ended with signal %1 while using the graphics card; the "
                         "file was recognised again on the processor (-ng).")
@@ -430,6 +439,7 @@ bool TConversionEngine::RetryOnProcessor() {
     if (!FWordsFile.isEmpty())
         QFile::remove(FWordsFile);
     FArgs.NoGpu = true;
+    FRunLinesFrom = FConsoleLines.size();
     // The file starts over: its progress so far says nothing about the processor's speed.
     FTimeLeft.StartFile(FAudioDuration, FRunClock.elapsed());
     FAudioDuration = 0.0;
@@ -590,12 +600,17 @@ void TConversionEngine::JobTerminated() {
     if (!FRunning)
         return;
     if (!FStopRequested && FJobs.rowOf(FCurrentRowId) >= 0) {
-        if (FStep == TStep::Decode && DecodingSucceeded()) {
-            StartRecognizer(FDecodedFile);
+        if (FStep == TStep::Decode) {
+            if (DecodingSucceeded()) {
+                // The bar runs without a position again while the recognizer loads its model.
+                FMarquee = true;
+                emit marquee(true);
+                StartRecognizer(FDecodedFile);
+                return;
+            }
+        } else if (RetryOnProcessor()) {
             return;
         }
-        if (FStep == TStep::Recognize && RetryOnProcessor())
-            return;
     }
     FStep = TStep::Recognize;
     FTimeLeft.FileDone(FRunClock.elapsed());
@@ -633,7 +648,7 @@ void TConversionEngine::JobTerminated() {
                                   FreeDiskText(FolderOf(FinalOutputFile())),
                                   CpuName(),
                                   FConsoleLines,
-                                  DeviceUsedFrom(FConsoleLines)};
+                                  DeviceUsed()};
         emit failureReport(row, BuildFailureReport(facts));
     }
     // The report's handler may have stopped the run or emptied the list.
@@ -667,9 +682,16 @@ QList<double> TConversionEngine::DurationsAfter(int index) const {
     return durations;
 }
 
+QString TConversionEngine::DeviceUsed() const {
+    // The last run's lines: after a second run on the processor, that is where the job ended.
+    return DeviceUsedFrom(FConsoleLines.mid(FRunLinesFrom));
+}
+
 void TConversionEngine::FinishRun() {
     FRunning = false;
     FTimeLeftTick.stop();
+    // The files still to come will not come: their lengths are no longer wanted.
+    FProbe->Cancel();
     UpdateTimeLeft();
     FMarquee = false;
     emit marquee(false);

@@ -104,6 +104,8 @@ public:
     QStringList FinalOutputFiles() const;
     const QString& ModelFile() const { return FModelFile; }
     const TJobSettings& Settings() const { return FSettings; }
+    // The device the current job's last recognizer run used, as its lines say ("" unknown).
+    QString DeviceUsed() const;
     // The estimates of the time left, for the current file and the whole run; nothing while
     // they are not known yet (see TTimeLeft).
     std::optional<qint64> FileTimeLeftMs() const;
@@ -196,6 +198,7 @@ private:
     QString FDecodedFile;        // the WAV ffmpeg made of the source, in the work folder
     double FDecodeDuration = 0;  // the source's length as ffmpeg reports it
     TRecognizerArguments FArgs;  // the recognizer's run, kept for a second run on the processor
+    qsizetype FRunLinesFrom = 0; // where the last recognizer run's console lines start
     QString FWordsFile;          // the recognizer's -ojf output, when word times are wanted
     TTimeLeft FTimeLeft;
     QElapsedTimer FRunClock;

@@ -125,6 +125,29 @@ private Q_SLOTS:
         QCOMPARE(QDir(fx.engine.workFolder()).entryList(QDir::Files), QStringList());
     }
 
+    // An ffmpeg that dies from a signal is a failed decoding, not a recognizer to run again: the
+    // job ends "Error", and the previous job's recognition is not repeated for it.
+    void ffmpegKilledBySignalEndsTheJob() {
+        EngineFixture fx;
+        const QString crashing = fx.root.filePath(QStringLiteral("crashing-ffmpeg"));
+        QVERIFY(testenv::writeFile(crashing, "#!/bin/sh\nkill -SEGV $$\n"));
+        QFile(crashing).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        fx.engine.setFfmpegProgram(crashing);
+        const QString args = fx.root.filePath(QStringLiteral("args.txt"));
+        const QString source = fx.root.filePath(QStringLiteral("in/b.m4a"));
+        QVERIFY(makeMedia({"-i", FWav, source}));
+        fx.settings.WordTimedLyrics = true;
+        fx.jobs.appendAll(
+            {fx.input(QStringLiteral("a.mp3"), "args_file=" + args.toUtf8() + "\n"), source});
+        QSignalSpy notes(&fx.engine, &TConversionEngine::jobNote);
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.results(), (QStringList{"OK", "Error"}));
+        QCOMPARE(QString::fromUtf8(testenv::readFile(args)).count(QStringLiteral("--\n")), 1);
+        QVERIFY(!QFile::exists(fx.output(QStringLiteral("b.lrc"))));
+        QCOMPARE(notes.size(), 0);
+        QCOMPARE(QDir(fx.engine.workFolder()).entryList(QDir::Files), QStringList());
+    }
+
     void missingFfmpegSaysHowToInstallIt() {
         EngineFixture fx;
         fx.engine.setFfmpegProgram(fx.root.filePath(QStringLiteral("no/ffmpeg")));

@@ -74,6 +74,22 @@ private Q_SLOTS:
         QVERIFY(reports.first().at(1).toString().contains(QStringLiteral("on the processor")));
     }
 
+    // A recognizer that said it found no graphics card gains nothing from a second run: its
+    // crash ends the job at once.
+    void aCrashOnAMachineWithoutACardIsNotRunAgain() {
+        EngineFixture fx;
+        const QString args = fx.root.filePath(QStringLiteral("args.txt"));
+        fx.jobs.append(fx.input(QStringLiteral("a.mp3"),
+                                "crash=yes\nline=whisper_backend_init_gpu: no GPU found\n"
+                                "args_file=" + args.toUtf8() + "\n"));
+        QSignalSpy notes(&fx.engine, &TConversionEngine::jobNote);
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.results(), QStringList{"Error"});
+        QCOMPARE(runsIn(args).size(), 1);
+        QCOMPARE(notes.size(), 0);
+        QCOMPARE(fx.engine.DeviceUsed(), QStringLiteral("processor"));
+    }
+
     void skipSilenceNeedsItsModel() {
         EngineFixture fx;
         fx.settings.SkipSilence = true;
