@@ -20,6 +20,8 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count())
         return {};
     const Row& row = FRows.at(index.row());
+    if (role == Qt::ToolTipRole && index.column() == ColumnResult && !row.note.isEmpty())
+        return row.result.isEmpty() ? row.note : row.result + QStringLiteral(": ") + row.note;
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         // A name's undecodable bytes are kept in the caption and shown marked.
         return index.column() == ColumnFile ? DisplayPathText(row.caption) : row.result;
@@ -71,9 +73,19 @@ void TJobListModel::setResult(int row, const QString& result) {
     Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
 }
 
+void TJobListModel::setNote(int row, const QString& note) {
+    if (row < 0 || row >= count())
+        return;
+    FRows[row].note = note;
+    const QModelIndex cell = index(row, ColumnResult);
+    Q_EMIT dataChanged(cell, cell, {Qt::ToolTipRole});
+}
+
 void TJobListModel::clearResults() {
-    for (Row& row : FRows)
+    for (Row& row : FRows) {
         row.result.clear();
+        row.note.clear();
+    }
     if (!FRows.isEmpty())
         Q_EMIT dataChanged(index(0, ColumnResult), index(count() - 1, ColumnResult));
 }

@@ -39,6 +39,11 @@ public:
     int appendAll(const QStringList& captions);
 
     void setResult(int row, const QString& result);
+    // Something worth knowing about a row's job that did not fail it (a second run on the
+    // processor, word times that could not be read): its result's tooltip, after the result.
+    void setNote(int row, const QString& note);
+    const QString& note(int row) const { return FRows.at(row).note; }
+    // Clears every result and note.
     void clearResults();
     // Removes the rows at the given positions (any order, duplicates allowed).
     void removeRowsAt(QList<int> rows);
@@ -55,6 +60,7 @@ private:
         QString caption;
         QString result;
         RowId id;
+        QString note;
     };
     QList<Row> FRows;
     QHash<QString, int> FIndex; // caption -> how many rows carry it (0 or 1 through append)

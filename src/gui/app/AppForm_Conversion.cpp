@@ -40,6 +40,9 @@ void TAppForm::CreateEngine() {
     connect(FEngine, &TConversionEngine::statusText, this, &TAppForm::SetStatusText);
     connect(FEngine, &TConversionEngine::marquee, this, &TAppForm::SetMarquee);
     connect(FEngine, &TConversionEngine::progress, ProgressBar1, &QProgressBar::setValue);
+    // A job that went on despite something (a second run on the processor, unreadable word
+    // times) says so in its result's tooltip.
+    connect(FEngine, &TConversionEngine::jobNote, FJobs, &TJobListModel::setNote);
     connect(FEngine, &TConversionEngine::timeLeft, this, [this](qint64 fileMs, qint64 runMs) {
         const QString text = TimeLeftText(fileMs, runMs, FEngine->RunTimeLeftIsApproximate(),
                                           FJobs->count() > 1);

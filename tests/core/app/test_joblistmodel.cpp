@@ -18,6 +18,28 @@ class TestJobListModel : public QObject {
     }
 
 private Q_SLOTS:
+    // A note shows in the result's tooltip after the result, and goes with the next run's reset.
+    void noteIsTheResultsTooltip() {
+        TJobListModel model;
+        model.appendAll({QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3")});
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setNote(1, QStringLiteral("recognised again on the processor"));
+        QCOMPARE(changed.size(), 1);
+        const QModelIndex result = model.index(1, TJobListModel::ColumnResult);
+        QCOMPARE(model.data(result, Qt::ToolTipRole).toString(),
+                 QStringLiteral("recognised again on the processor"));
+        model.setResult(1, QStringLiteral("OK"));
+        QCOMPARE(model.data(result, Qt::ToolTipRole).toString(),
+                 QStringLiteral("OK: recognised again on the processor"));
+        QCOMPARE(model.data(result, Qt::DisplayRole).toString(), QStringLiteral("OK"));
+        QCOMPARE(model.data(model.index(0, TJobListModel::ColumnResult), Qt::ToolTipRole),
+                 QVariant(QString()));
+        model.setNote(7, QStringLiteral("no such row"));
+        model.clearResults();
+        QCOMPARE(model.note(1), QString());
+        QCOMPARE(model.data(result, Qt::ToolTipRole).toString(), QString());
+    }
+
     void removeRowsAt_data() {
         QTest::addColumn<int>("size");
         QTest::addColumn<QList<int>>("remove");

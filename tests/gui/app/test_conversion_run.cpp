@@ -102,6 +102,21 @@ private Q_SLOTS:
         QCOMPARE(fx.results(), (QStringList{"OK", "OK"}));
     }
 
+    // A job run again on the processor ends "OK", and its result's tooltip says why it took two.
+    void secondRunOnTheProcessorIsNotedOnTheRow() {
+        ConversionFixture fx;
+        TAppForm& form = fx.open({fx.input(QStringLiteral("a.mp3"), "crash_without_ng=yes\n")});
+        form.Button1->click();
+        QVERIFY(fx.waitIdle());
+        QCOMPARE(fx.results(), QStringList{"OK"});
+        const QString tip = form.Jobs()
+                                .data(form.Jobs().index(0, TJobListModel::ColumnResult),
+                                      Qt::ToolTipRole)
+                                .toString();
+        QVERIFY2(tip.startsWith(QStringLiteral("OK: ")) && tip.contains(QStringLiteral("-ng")),
+                 qPrintable(tip));
+    }
+
     void singleRowStatusAndElapsedTime_data() {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("seconds");
