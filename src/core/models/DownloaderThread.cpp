@@ -1,5 +1,6 @@
 #include "models/DownloaderThread.h"
 
+#include "models/HashPipeline.h"
 #include "models/ModelCatalogue.h"
 #include "platform/Curl.h"
 #include "platform/Dialogs.h"
@@ -7,16 +8,18 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
-
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
 #include <memory>
 
 namespace {
 
 // The most redirects one download follows; the next one fails it.
 constexpr int MaxRedirects = 9;
-// Larger reads mean fewer callbacks per megabyte; the figure is libcurl's upper limit's half.
+// libcurl's read buffer. Over TLS every read still returns one record, so the body arrives in
+// pieces of 16 KiB whatever this says; sizes from 16 KiB to 512 KiB measured the same.
 constexpr long ReadBufferSize = 256 * 1024;
 
 struct HeaderListDeleter {
@@ -83,6 +86,11 @@ void TDownloaderThread::DownloadNow() {
                                 .arg(QDir::toNativeSeparators(part), file.errorString()));
         // Hashed only where there is a sum to compare with.
         FHashing = !PublishedSha1(QFileInfo(FSaveFilename).fileName()).isEmpty();
+        // The hashing runs on a worker thread of its own, fed from the transfer's callbacks; the
+        // worker ends (and is joined) with this scope, however the download ends.
+        THashPipeline hashes;
+        FHashes = &hashes;
+        const auto unhook = qScopeGuard([this] { FHashes = nullptr; });
         FResumedFrom = PrepareResume(file);
         Synchronize([this] { FSteps.DownloadStart(*this); });
         Fetch(handle.get(), file);
@@ -104,7 +112,7 @@ void TDownloaderThread::DownloadNow() {
 }
 
 qint64 TDownloaderThread::PrepareResume(QFile& file) {
-    FHash.reset();
+    FHashes->reset();
     FHead.clear();
     FStoredValidator.clear();
     QFile meta(ValidatorFilename());
@@ -115,8 +123,9 @@ qint64 TDownloaderThread::PrepareResume(QFile& file) {
     // Only a part whose version the server named can be continued: without it a changed file
     // could not be told from the one begun.
     if (file.size() > 0 && fresh && !FStoredValidator.isEmpty()) {
-        // The bytes already there are hashed once here, the rest as it arrives. Without a sum to
-        // compare with, only the first bytes (the magic) are read.
+        // The bytes already there are hashed first (the worker hashes while the next piece is
+        // read), the rest as it arrives. Without a sum to compare with, only the first bytes (the
+        // magic) are read.
         file.seek(0);
         char buffer[256 * 1024];
         for (qint64 n; (n = file.read(buffer, sizeof buffer)) > 0;) {
@@ -125,7 +134,7 @@ qint64 TDownloaderThread::PrepareResume(QFile& file) {
                              qMin<qsizetype>(n, qsizetype(sizeof ModelMagic) - FHead.size()));
             if (!FHashing)
                 break;
-            FHash.addData(QByteArrayView(buffer, n));
+            FHashes->addData(QByteArrayView(buffer, n));
         }
         if (file.error() == QFileDevice::NoError && file.seek(file.size()))
             return file.size();
@@ -134,7 +143,7 @@ qint64 TDownloaderThread::PrepareResume(QFile& file) {
     QFile::remove(ValidatorFilename());
     file.resize(0);
     file.seek(0);
-    FHash.reset();
+    FHashes->reset();
     FHead.clear();
     return 0;
 }
@@ -143,7 +152,7 @@ void TDownloaderThread::StartOver() {
     FResumedFrom = 0;
     FFile->resize(0);
     FFile->seek(0);
-    FHash.reset();
+    FHashes->reset();
     FHead.clear();
 }
 
@@ -185,7 +194,8 @@ void TDownloaderThread::CheckSum() {
     const QString expected = PublishedSha1(QFileInfo(FSaveFilename).fileName());
     if (expected.isEmpty() || !FHashing)
         return;
-    const QString received = FHash.hex();
+    // Waits for the worker to hash what is still queued: at most the pool's few megabytes.
+    const QString received = FHashes->hex();
     if (received.compare(expected, Qt::CaseInsensitive) == 0)
         return;
     // A damaged file is never resumed either.
@@ -363,9 +373,10 @@ size_t TDownloaderThread::WriteCallback(char* data, size_t size, size_t count, v
     if (head.size() < qsizetype(sizeof ModelMagic))
         head.append(data,
                     qMin<qsizetype>(qsizetype(bytes), qsizetype(sizeof ModelMagic) - head.size()));
-    // Hashed as it arrives, so the check costs no second read of the file.
+    // Hashed as it arrives, so the check costs no second read of the file; here the bytes are
+    // only copied for the hashing thread, which keeps the hashing off the transfer's path.
     if (thread->FHashing)
-        thread->FHash.addData(QByteArrayView(data, qsizetype(bytes)));
+        thread->FHashes->addData(QByteArrayView(data, qsizetype(bytes)));
     if (thread->FFile->write(data, qint64(bytes)) != qint64(bytes)) {
         thread->FWriteFailed = true;
         return 0;

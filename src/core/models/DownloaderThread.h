@@ -5,7 +5,6 @@
 // waited for, in the order start, progress..., success or failure (then the error box), final.
 
 #include "models/DownloadCheck.h"
-#include "models/Sha1.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -19,6 +18,7 @@
 
 class QFile;
 class TDownloaderThread;
+class THashPipeline;
 
 // The interface side of a download. Every method runs on the interface thread while the download
 // thread waits for it; none may throw.
@@ -135,7 +135,9 @@ private:
     QFile* FFile = nullptr;
     TResponse FResponse;
     QByteArray FHead; // the file's first bytes, for the magic check
-    TSha1 FHash;
+    // The SHA-1 of the file, on a worker thread of its own; lives in DownloadNow's scope, so a
+    // download that ends in any way stops and joins it.
+    THashPipeline* FHashes = nullptr;
     bool FHashing = false;
     qint64 FResumedFrom = 0;
     QByteArray FStoredValidator;
