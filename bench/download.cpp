@@ -4,6 +4,9 @@
 // Usage: bench_download [MiB] [rounds]   (1024 MiB and 3 rounds unless given; the two clients
 // take turns, and the medians are compared so that one disturbed round does not decide; then one
 // download is cut at half by the user and resumed, and the bytes the resume carried are shown)
+// Each download also shows the processor time this program spent on it (all its threads: the
+// transfer, the hashing, the window) and how much of the machine stood idle meanwhile: the
+// hashing thread only makes the check free where a processor is left over for it.
 
 #include "ModelServer.h"
 #include "app/AppForm.h"
@@ -26,6 +29,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -65,10 +72,51 @@ private:
     std::function<void()> FOnTick;
 };
 
+// Processor time of this program and the machine's busy and total time, taken before and after a
+// download.
+struct CpuSample {
+    double processSeconds = -1;
+    qint64 machineIdle = 0;
+    qint64 machineAll = 0;
+
+    static CpuSample now() {
+        CpuSample sample;
+#ifdef Q_OS_UNIX
+        rusage usage{};
+        if (getrusage(RUSAGE_SELF, &usage) == 0)
+            sample.processSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#endif
+        // Linux: "cpu  user nice system idle iowait irq softirq steal ..." in clock ticks.
+        QFile stat(QStringLiteral("/proc/stat"));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
+            for (qsizetype i = 1; i < fields.size() && i <= 8; ++i) {
+                const qint64 ticks = fields[i].toLongLong();
+                sample.machineAll += ticks;
+                if (i == 4 || i == 5)
+                    sample.machineIdle += ticks;
+            }
+        }
+        return sample;
+    }
+};
+
 struct Result {
     double seconds = 0;
     double worstStallMs = 0;
+    double cpuSeconds = -1;  // this program's, during the download
+    double idlePercent = -1; // the whole machine's
     bool ok = false;
+
+    void measureCpu(const CpuSample& before) {
+        const CpuSample after = CpuSample::now();
+        if (before.processSeconds >= 0)
+            cpuSeconds = after.processSeconds - before.processSeconds;
+        if (after.machineAll > before.machineAll)
+            idlePercent = 100.0 * double(after.machineIdle - before.machineIdle) /
+                          double(after.machineAll - before.machineAll);
+    }
 };
 
 double median(std::vector<double> values) {
@@ -88,6 +136,7 @@ Result ours(TAppForm& form, StallMeter& meter, qint64 size, int& barUpdates) {
     const QMetaObject::Connection counting = QObject::connect(
         form.ProgressBar1, &QProgressBar::valueChanged, [&barUpdates] { ++barUpdates; });
     QEventLoop loop;
+    const CpuSample cpu = CpuSample::now();
     QElapsedTimer clock;
     clock.start();
     meter.start([&] {
@@ -98,6 +147,7 @@ Result ours(TAppForm& form, StallMeter& meter, qint64 size, int& barUpdates) {
     loop.exec();
     Result r;
     r.seconds = double(clock.nsecsElapsed()) / 1e9;
+    r.measureCpu(cpu);
     r.worstStallMs = meter.stop();
     QObject::disconnect(counting);
     r.ok = QFileInfo(model).size() == size &&
@@ -115,6 +165,7 @@ Result curlCommand(const ModelServer& server, StallMeter& meter, const QString& 
     QProcess curl;
     QEventLoop loop;
     QObject::connect(&curl, &QProcess::finished, &loop, &QEventLoop::quit);
+    const CpuSample cpu = CpuSample::now();
     QElapsedTimer clock;
     clock.start();
     meter.start({});
@@ -123,6 +174,8 @@ Result curlCommand(const ModelServer& server, StallMeter& meter, const QString& 
     loop.exec();
     Result r;
     r.seconds = double(clock.nsecsElapsed()) / 1e9;
+    r.measureCpu(cpu);
+    r.cpuSeconds = -1; // curl is another program: only the machine's idle share counts
     r.worstStallMs = meter.stop();
     r.ok = curl.exitCode() == 0 && QFileInfo(out).size() == size;
     if (!r.ok)
@@ -230,31 +283,51 @@ int main(int argc, char** argv) {
     form.show();
     StallMeter meter;
     std::printf("%lld MiB from %s, %d rounds\n", mib, qPrintable(url), rounds);
-    std::printf("%-7s %-10s %10s %12s %16s\n", "round", "client", "seconds", "MiB/s",
-                "worst stall ms");
-    std::vector<double> oursRate, uncheckedRate, curlRate, oursStall;
+    std::printf("%-7s %-10s %10s %12s %16s %10s %14s\n", "round", "client", "seconds", "MiB/s",
+                "worst stall ms", "our cpu s", "machine idle %");
+    std::vector<double> oursRate, uncheckedRate, curlRate, oursStall, oursCpu, uncheckedCpu,
+        oursIdle;
     int barUpdates = 0;
     const QHash<QString, QString> sums{{QStringLiteral("ggml-medium.bin"), bodySha1(size)}};
+    const auto print = [size](int round, const char* client, const Result& r) {
+        const QByteArray cpu =
+            r.cpuSeconds < 0 ? QByteArray("-") : QByteArray::number(r.cpuSeconds, 'f', 2);
+        std::printf("%-7d %-10s %10.2f %12.1f %16.1f %10s %14.0f\n", round, client, r.seconds,
+                    mibPerSecond(size, r.seconds), r.worstStallMs, cpu.constData(), r.idlePercent);
+    };
     for (int round = 1; round <= rounds; ++round) {
-        // Our download with its SHA-1 check, then without a published sum (no check), then curl.
-        setPublishedSha1Overrides(sums);
-        const Result a = ours(form, meter, size, barUpdates);
-        setPublishedSha1Overrides(QHash<QString, QString>{});
-        int ignored = 0;
-        const Result u = ours(form, meter, size, ignored);
+        // Our download with its SHA-1 check and without a published sum (no check), in turns
+        // first, so that neither always follows curl; then curl.
+        const auto checked = [&] {
+            setPublishedSha1Overrides(sums);
+            return ours(form, meter, size, barUpdates);
+        };
+        const auto unchecked = [&] {
+            setPublishedSha1Overrides(QHash<QString, QString>{});
+            int ignored = 0;
+            return ours(form, meter, size, ignored);
+        };
+        Result a, u;
+        if (round % 2 == 1) {
+            a = checked();
+            u = unchecked();
+        } else {
+            u = unchecked();
+            a = checked();
+        }
         const Result b = curlCommand(server, meter, url, home, size);
         if (!a.ok || !u.ok || !b.ok)
             return 1;
-        std::printf("%-7d %-10s %10.2f %12.1f %16.1f\n", round, "Veltrino", a.seconds,
-                    mibPerSecond(size, a.seconds), a.worstStallMs);
-        std::printf("%-7d %-10s %10.2f %12.1f %16.1f\n", round, "no check", u.seconds,
-                    mibPerSecond(size, u.seconds), u.worstStallMs);
-        std::printf("%-7d %-10s %10.2f %12.1f %16.1f\n", round, "curl", b.seconds,
-                    mibPerSecond(size, b.seconds), b.worstStallMs);
+        print(round, "Veltrino", a);
+        print(round, "no check", u);
+        print(round, "curl", b);
         oursRate.push_back(mibPerSecond(size, a.seconds));
         uncheckedRate.push_back(mibPerSecond(size, u.seconds));
         curlRate.push_back(mibPerSecond(size, b.seconds));
         oursStall.push_back(a.worstStallMs);
+        oursCpu.push_back(a.cpuSeconds);
+        uncheckedCpu.push_back(u.cpuSeconds);
+        oursIdle.push_back(a.idlePercent);
     }
     setPublishedSha1Overrides(sums);
     const double medianOurs = median(oursRate);
@@ -267,5 +340,9 @@ int main(int argc, char** argv) {
     std::printf("worst interface stall during our downloads: %.1f ms; progress bar updates per "
                 "download: %d\n",
                 *std::max_element(oursStall.begin(), oursStall.end()), barUpdates);
+    const double gib = double(size) / 1073741824.0;
+    std::printf("our processor time per GiB (median): %.2f s with the check, %.2f s without; the "
+                "machine stood %.0f %% idle during the checked downloads\n",
+                median(oursCpu) / gib, median(uncheckedCpu) / gib, median(oursIdle));
     return resumeAfterCut(form, server, size) ? 0 : 1;
 }
