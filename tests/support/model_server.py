@@ -40,6 +40,7 @@ import time
 
 PERIOD = 251
 PATTERN = bytes(range(PERIOD)) * 4200
+PATTERN_VIEW = memoryview(PATTERN)  # slices of it are not copies
 PIECE = 1 << 20
 MAGIC = b"lmgg"
 WAIT_LIMIT = 30.0  # seconds any held response waits at most
@@ -48,7 +49,7 @@ PAGE = b"<html><body><h1>Welcome to the hotel network</h1></body></html>\n"
 
 def body_piece(offset, length):
     start = offset % PERIOD
-    data = PATTERN[start:start + length]
+    data = PATTERN_VIEW[start:start + length]
     if offset < len(MAGIC):
         head = MAGIC[offset:]
         data = head[:length] + data[len(head):]
