@@ -6,6 +6,31 @@
 #include <QDataStream>
 #include <QIODevice>
 
+// A WAV file around 16-bit little-endian mono PCM at the given rate.
+inline QByteArray WavOfPcm(const QByteArray& pcm, quint32 rate = 16000) {
+    QByteArray out;
+    QDataStream le(&out, QIODevice::WriteOnly);
+    le.setByteOrder(QDataStream::LittleEndian);
+    le.writeRawData("RIFF", 4);
+    le << quint32(36 + pcm.size());
+    le.writeRawData("WAVEfmt ", 8);
+    le << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2)
+       << quint16(16);
+    le.writeRawData("data", 4);
+    le << quint32(pcm.size());
+    le.writeRawData(pcm.constData(), int(pcm.size()));
+    return out;
+}
+
+// 16-bit little-endian PCM of the given samples.
+template <typename Samples> QByteArray PcmOf(const Samples& samples) {
+    QByteArray pcm;
+    pcm.reserve(qsizetype(samples.size()) * 2);
+    for (const qint16 v : samples)
+        pcm.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+    return pcm;
+}
+
 // A 16 kHz mono 16-bit PCM WAV of the given length. The samples are noise within +-amplitude from
 // a fixed pseudo-random sequence (so every run decodes the same input); amplitude 0 is silence.
 inline QByteArray GeneratedWav(int seconds, int amplitude = 0, quint32 seed = 12345) {
@@ -18,16 +43,5 @@ inline QByteArray GeneratedWav(int seconds, int amplitude = 0, quint32 seed = 12
             amplitude > 0 ? qint16(int((seed >> 16) % quint32(2 * amplitude)) - amplitude) : 0;
         data.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
     }
-    QByteArray out;
-    QDataStream le(&out, QIODevice::WriteOnly);
-    le.setByteOrder(QDataStream::LittleEndian);
-    le.writeRawData("RIFF", 4);
-    le << quint32(36 + data.size());
-    le.writeRawData("WAVEfmt ", 8);
-    le << quint32(16) << quint16(1) << quint16(1) << quint32(16000) << quint32(32000) << quint16(2)
-       << quint16(16);
-    le.writeRawData("data", 4);
-    le << quint32(data.size());
-    le.writeRawData(data.constData(), int(data.size()));
-    return out;
+    return WavOfPcm(data);
 }

@@ -2,6 +2,7 @@
 // nothing: its duration line must read through the application's parser, its segment lines must
 // have the tool's form, and each behaviour a test can choose must do what its name says.
 
+#include "GeneratedAudio.h"
 #include "TestEnvironment.h"
 #include "app/RecognizerOutput.h"
 
@@ -26,22 +27,7 @@ constexpr int kRunTimeoutMs = 60000;
 // A WAV header announcing the given length of 16 kHz mono 16-bit audio (the double reads only
 // the header).
 QByteArray wavOf(double seconds) {
-    const quint32 bytes = quint32(seconds * 32000);
-    QByteArray wav("RIFF");
-    auto u32 = [&wav](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            wav.append(char((v >> (8 * i)) & 0xff));
-    };
-    u32(36 + bytes);
-    wav.append("WAVEfmt ");
-    u32(16);
-    wav.append("\x01\x00\x01\x00", 4);
-    u32(16000);
-    u32(32000);
-    wav.append("\x02\x00\x10\x00", 4);
-    wav.append("data");
-    u32(bytes);
-    return wav + QByteArray(int(bytes), '\0');
+    return WavOfPcm(QByteArray(qsizetype(seconds * 32000), '\0'));
 }
 
 struct Run {
@@ -286,9 +272,12 @@ private Q_SLOTS:
             QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
             e.insert(QStringLiteral("FAKE_WHISPER"), QStringLiteral("crash_without_ng=yes"));
             p.setProcessEnvironment(e);
-            QStringList args{QStringLiteral("-m"), FModel, QStringLiteral("-f"),
+            QStringList args{QStringLiteral("-m"),
+                             FModel,
+                             QStringLiteral("-f"),
                              FRoot.filePath(QStringLiteral("song 30 sec.wav")),
-                             QStringLiteral("-otxt"), QStringLiteral("-of"),
+                             QStringLiteral("-otxt"),
+                             QStringLiteral("-of"),
                              FRoot.filePath(QStringLiteral("out/temp"))};
             if (noGpu)
                 args << QStringLiteral("-ng");

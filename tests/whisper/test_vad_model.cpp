@@ -4,6 +4,7 @@
 // spoken stretches within 0.3 s at both ends, and none lies in the silences. A model whose weights
 // were mapped wrongly (gates out of order, kernels transposed) finds other segments or none.
 
+#include "GeneratedAudio.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -59,31 +60,6 @@ QVector<qint16> readPcm(const QByteArray& wav) {
         at += 8 + size + (size & 1);
     }
     return {};
-}
-
-QByteArray makeWav(const QVector<qint16>& samples) {
-    QByteArray wav;
-    auto u32 = [&wav](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            wav.append(char((v >> (8 * i)) & 0xff));
-    };
-    auto u16 = [&wav](quint16 v) { wav.append(char(v & 0xff)).append(char(v >> 8)); };
-    const quint32 bytes = quint32(samples.size() * 2);
-    wav.append("RIFF");
-    u32(36 + bytes);
-    wav.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kSampleRate);
-    u32(kSampleRate * 2);
-    u16(2);
-    u16(16);
-    wav.append("data");
-    u32(bytes);
-    for (const qint16 s : samples)
-        u16(quint16(s));
-    return wav;
 }
 
 // The speech without the quiet espeak-ng leaves before and after it.
@@ -243,7 +219,7 @@ private Q_SLOTS:
             spoken.append({start, double(audio.size()) / kSampleRate});
         }
         const QString wav = FRoot.filePath(QStringLiteral("input.wav"));
-        QVERIFY(writeFile(wav, makeWav(audio)));
+        QVERIFY(writeFile(wav, WavOfPcm(PcmOf(audio), kSampleRate)));
 
         int rc = -1;
         const QString console = run(FTool,

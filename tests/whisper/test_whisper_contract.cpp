@@ -6,6 +6,7 @@
 // the processor-only build of the same source, with the GPU allowed and with -ng, and that it never
 // runs on a software Vulkan device (Mesa's llvmpipe), which crashes it.
 
+#include "GeneratedAudio.h"
 #include "TestEnvironment.h"
 #include "app/LanguageItems.h"
 #include "app/RecognizerOutput.h"
@@ -45,25 +46,7 @@ QByteArray makeWav(double seconds) {
         const auto v = qint16(std::lround(8000 * std::sin(phase)));
         pcm.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
     }
-    QByteArray wav;
-    auto u32 = [&wav](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            wav.append(char((v >> (8 * i)) & 0xff));
-    };
-    auto u16 = [&wav](quint16 v) { wav.append(char(v & 0xff)).append(char(v >> 8)); };
-    wav.append("RIFF");
-    u32(36 + pcm.size());
-    wav.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kSampleRate);
-    u32(kSampleRate * 2);
-    u16(2);
-    u16(16);
-    wav.append("data");
-    u32(pcm.size());
-    return wav + pcm;
+    return WavOfPcm(pcm, kSampleRate);
 }
 
 // The encoder that turns the WAV into the given format, with its arguments.
