@@ -35,6 +35,8 @@ TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
     JobSettings = [] { return TJobSettings{}; };
     connect(&FJobs, &QAbstractItemModel::rowsRemoved, this, &TConversionEngine::RowsRemoved);
     connect(&FJobs, &QAbstractItemModel::modelReset, this, &TConversionEngine::RowsRemoved);
+    connect(&FJobs, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { RowsInserted(first, last); });
     // The estimates count down between the recognizer's reports.
     FTimeLeftTick.setInterval(1000);
     connect(&FTimeLeftTick, &QTimer::timeout, this, &TConversionEngine::UpdateTimeLeft);
@@ -45,10 +47,8 @@ TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
         if (!(seconds > 0))
             return;
         FDurations.insert(id, seconds);
-        if (FRunning) {
-            FTimeLeft.SetRemainingDurations(DurationsAfter(CurrentIndex()));
-            UpdateTimeLeft();
-        }
+        if (FRunning)
+            RemainingRowsChanged();
     });
 }
 
@@ -477,8 +477,32 @@ void TConversionEngine::HandleLine(const QString& ANewLine) {
 
 void TConversionEngine::RowsRemoved() {
     // The running job's row is gone: its result has nowhere to go, so the run ends.
-    if (FRunning && FRunner && FJobs.rowOf(FCurrentRowId) < 0)
+    if (FRunning && FRunner && FJobs.rowOf(FCurrentRowId) < 0) {
         FRunner->Stop();
+        return;
+    }
+    if (FRunning)
+        RemainingRowsChanged();
+}
+
+void TConversionEngine::RowsInserted(int first, int last) {
+    if (!FRunning)
+        return;
+    // Files added while the run goes on are converted in it too: their lengths count in the run
+    // figure (at the average length until the probe has read them).
+    QList<TDurationProbe::TItem> items;
+    for (int row = first; row <= last; ++row)
+        items.append({FJobs.rowId(row), FJobs.caption(row)});
+    FProbe->Probe(items);
+    RemainingRowsChanged();
+}
+
+void TConversionEngine::RemainingRowsChanged() {
+    const int current = CurrentIndex();
+    if (current < 0)
+        return;
+    FTimeLeft.SetRemainingDurations(DurationsAfter(current));
+    UpdateTimeLeft();
 }
 
 QString TConversionEngine::KeepUnsaved(const QByteArray& bytes, const QString& rawFile,
@@ -511,9 +535,9 @@ QString TConversionEngine::FinishOneOutput(TJobOutput& output, bool* ok,
     QString problem;
     std::optional<QByteArray> bytes;
     if (words && WantsWords(output.Kind)) {
-        bytes = EncodeOutputLines(WordOutputLines(output.Kind.Extension, *words,
-                                                  FSettings.LineLength),
-                                  FSettings.Encoding);
+        bytes =
+            EncodeOutputLines(WordOutputLines(output.Kind.Extension, *words, FSettings.LineLength),
+                              FSettings.Encoding);
     } else if (QFileInfo::exists(output.TempFile) && FileSizeOf(output.TempFile) != 0) {
         try {
             QStringList lines = LoadOutputLines(output.TempFile);
@@ -546,9 +570,8 @@ std::optional<QList<TTimedWord>> TConversionEngine::ReadWords() {
         return std::nullopt;
     const TWordReading reading = ReadRecognizerWords(FWordsFile);
     QFile::remove(FWordsFile);
-    const bool recognised = std::any_of(FOutputs.cbegin(), FOutputs.cend(), [](const auto& o) {
-        return FileSizeOf(o.TempFile) > 0;
-    });
+    const bool recognised = std::any_of(FOutputs.cbegin(), FOutputs.cend(),
+                                        [](const auto& o) { return FileSizeOf(o.TempFile) > 0; });
     if (!reading.Ok) {
         // Only worth saying when the recognizer did write its own lines, which are used instead.
         if (recognised)
@@ -568,8 +591,7 @@ QStringList TConversionEngine::FinishJobOutput(bool* ok) {
     const std::optional<QList<TTimedWord>> words = ReadWords();
     QStringList problems;
     for (TJobOutput& output : FOutputs) {
-        const QString problem =
-            FinishOneOutput(output, &output.Written, words ? &*words : nullptr);
+        const QString problem = FinishOneOutput(output, &output.Written, words ? &*words : nullptr);
         *ok = *ok && output.Written;
         if (!problem.isEmpty())
             problems.append(problem);

@@ -173,6 +173,9 @@ private:
     void RemoveInputCopy();
     void EndWithoutRecognizer();
     void RowsRemoved();
+    void RowsInserted(int first, int last);
+    // The rows after the running one changed: the run figure counts them anew.
+    void RemainingRowsChanged();
 
     TJobListModel& FJobs;
     TDosCommand* FRunner = nullptr; // child of this engine

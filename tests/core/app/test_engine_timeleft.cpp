@@ -91,6 +91,38 @@ private Q_SLOTS:
         QVERIFY(early && early->RunMs > early->FileMs);
         QVERIFY(!fx.engine.RunTimeLeftIsApproximate());
     }
+
+    void aFileAddedDuringTheRunCountsAtItsLength() {
+        // 8 s running at 6 s per file-length; a 16 s file added while it runs takes about 12 s,
+        // which no average of the files known so far (8 s, so 6 s) would give.
+        qputenv("FAKE_WHISPER", "mode=slow;delay_ms=120");
+        EngineFixture fx;
+        const QString first = fx.root.filePath(QStringLiteral("in/first.wav"));
+        const QString added = fx.root.filePath(QStringLiteral("in/added.wav"));
+        QVERIFY(testenv::writeFile(first, GeneratedWav(8)));
+        QVERIFY(testenv::writeFile(added, GeneratedWav(16)));
+        fx.jobs.appendAll({first});
+        int job = -1;
+        fx.engine.JobSettings = [&] {
+            ++job;
+            return fx.settings;
+        };
+        qint64 lastOthersMs = -1; // the run figure less the file's, in the first file
+        connect(&fx.engine, &TConversionEngine::timeLeft, this, [&](qint64 file, qint64 run) {
+            if (job != 0 || file < 0)
+                return;
+            if (fx.jobs.count() == 1)
+                fx.jobs.appendAll({added});
+            else if (run >= 0)
+                lastOthersMs = run - file;
+        });
+        QVERIFY(fx.runToEnd());
+        qunsetenv("FAKE_WHISPER");
+        QCOMPARE(fx.results(), (QStringList{"OK", "OK"}));
+        QVERIFY2(lastOthersMs > 9000 && lastOthersMs < 16000,
+                 qPrintable(QStringLiteral("%1 ms counted for the added file").arg(lastOthersMs)));
+        QVERIFY(!fx.engine.RunTimeLeftIsApproximate());
+    }
 };
 
 VELTRINO_TEST_CORE_MAIN(TestEngineTimeLeft)
