@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QScopeGuard>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace {
 
@@ -80,6 +83,14 @@ void TDownloaderThread::DownloadNow() {
         const platform::CurlHandle handle = platform::NewCurlHandle();
         if (!handle)
             throw EDownload(QStringLiteral("The HTTP client could not be started."));
+        // Another program (a second window, veltrino-cli) downloading the same model would write
+        // the same part and rename it away under this one: one download per file, machine-wide.
+        // The lock goes with this scope, after the success step has renamed the part.
+        QLockFile lock(part + QStringLiteral(".lock"));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError)
+            throw EDownload(QStringLiteral("%1 is being downloaded by another program.")
+                                .arg(QDir::toNativeSeparators(FSaveFilename)));
         QFile file(part);
         if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
             throw EDownload(QStringLiteral("Cannot create the file %1: %2")
@@ -350,10 +361,15 @@ void TDownloaderThread::HttpRedirect(CURL*, QString& ADest, int, bool& AHandled,
 }
 
 bool TDownloaderThread::RenameIntoPlace() const {
-    if (QFile::exists(FSaveFilename))
-        QFile::remove(FSaveFilename);
+    // One step that replaces an older model file, so that there is never a moment without a
+    // model, and a part that is not there (anymore) takes nothing away.
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(SaveFilenamePart()).filesystemFilePath(),
+                            QFileInfo(FSaveFilename).filesystemFilePath(), error);
+    if (error)
+        return false;
     QFile::remove(ValidatorFilename());
-    return QFile::rename(SaveFilenamePart(), FSaveFilename);
+    return true;
 }
 
 size_t TDownloaderThread::WriteCallback(char* data, size_t size, size_t count, void* self) {

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -390,6 +391,31 @@ private Q_SLOTS:
         QVERIFY(w.waitUntilEnded());
         QCOMPARE(w.contents(QStringLiteral("ggml-small.bin")), ModelServer::body(FiveMB));
         QVERIFY(server.requests().last()[QStringLiteral("range")].isNull());
+    }
+
+    void aModelAnotherProgramDownloadsIsLeftToIt() {
+        DownloadWindow w;
+        const QString model = w.dataPath(QStringLiteral("ggml-small.bin"));
+        QVERIFY(testenv::writeFile(model + QStringLiteral(".part"), ModelServer::body(1000)));
+        // What another window or veltrino-cli holds while it downloads the model.
+        QLockFile other(model + QStringLiteral(".part.lock"));
+        QVERIFY(other.tryLock(0));
+        serve(QStringLiteral("fixed"));
+        w.form.DownloadModelFile(model);
+        QVERIFY(w.waitUntilEnded());
+        verifyFailure(w, QStringLiteral("ggml-small.bin"),
+                      QDir::toNativeSeparators(model) +
+                          QStringLiteral(" is being downloaded by another program."),
+                      server.baseUrl(QStringLiteral("fixed"), FiveMB) +
+                          QStringLiteral("/resolve/main/ggml-small.bin"));
+        QVERIFY(server.requests().isEmpty());
+        QCOMPARE(testenv::readFile(model + QStringLiteral(".part")), ModelServer::body(1000));
+        // Once it has finished, the model can be downloaded here again.
+        other.unlock();
+        w.dialogs().boxes.clear();
+        w.form.DownloadModelFile(model);
+        QVERIFY(w.waitUntilEnded());
+        QCOMPARE(w.contents(QStringLiteral("ggml-small.bin")), ModelServer::body(FiveMB));
     }
 
     void aDamagedDownloadInstallsNothing() {
