@@ -21,7 +21,8 @@ with the model magic "lmgg" followed by byte i = i % 251. Modes:
   changed   like fixed, but the file has changed since: another ETag, so a Range request whose
             If-Range names the old one gets 200 and the whole body
 fixed, drop, stall, hold and changed send a strong ETag; fixed and changed answer a Range request
-("bytes=N-") with 206 and Content-Range unless If-Range names another ETag.
+("bytes=N-") with 206 and Content-Range unless If-Range names another ETag, and one that starts
+at or after the end with 416.
 Each request is appended to <dir>/requests.log as one JSON line.
 """
 
@@ -157,6 +158,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def fixed(self, mode, size, name):
         etag = '"v2"' if mode == "changed" else '"v1"'
         start = self.requested_start(etag) if mode in ("fixed", "changed") else 0
+        if start >= size > 0:
+            # Nothing left at or after that place.
+            self.send_response(416)
+            self.send_header("Content-Range", "bytes */%d" % size)
+            self.send_header("Content-Length", "0")
+            return self.end_headers()
         if 0 < start < size:
             self.send_response(206)
             self.send_header("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))

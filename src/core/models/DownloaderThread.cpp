@@ -36,6 +36,8 @@ bool isSuccess(long status) {
 bool isRedirect(long status) {
     return status >= 300 && status < 400;
 }
+// The answer to a range that starts at or after the end of the file.
+constexpr long RangeNotSatisfiable = 416;
 
 } // namespace
 
@@ -270,6 +272,13 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
         curl_easy_setopt(handle, CURLOPT_URL, address.constData());
         const CURLcode code = curl_easy_perform(handle);
         const long status = StatusOf(handle);
+        if (status == RangeNotSatisfiable && FResumedFrom > 0) {
+            // The part is as long as the server's file, or longer: nothing is left to ask for,
+            // and asking again would be refused again. The whole file is fetched afresh.
+            QFile::remove(ValidatorFilename());
+            StartOver();
+            continue;
+        }
         if (!FRangeProblem.isEmpty()) {
             // Neither resumable nor ours to continue: the next try starts from zero.
             QFile::remove(ValidatorFilename());
@@ -314,6 +323,11 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
         curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
         // The last block may have arrived after the last progress callback.
         HttpWork(handle, 0, received);
+        // A part that does not begin as a model never becomes one: the next try starts afresh.
+        if (!FHead.startsWith(QByteArray(ModelMagic, sizeof ModelMagic))) {
+            QFile::remove(ValidatorFilename());
+            StartOver();
+        }
         // A resumed body is checked as the whole file it completes.
         CheckModelBody(FResponse.TransferEncoding.contains("chunked") || declared < 0
                            ? -1

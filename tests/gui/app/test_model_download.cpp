@@ -393,6 +393,52 @@ private Q_SLOTS:
         QVERIFY(server.requests().last()[QStringLiteral("range")].isNull());
     }
 
+    void aPartTheServerCannotContinueStartsOver_data() {
+        QTest::addColumn<QByteArray>("partBody");
+        // Complete already (the window closed before the rename): the server has nothing left.
+        QTest::newRow("complete part") << ModelServer::body(FiveMB);
+        // Longer than the file: a range from its end is refused the same way.
+        QTest::newRow("longer part") << ModelServer::body(FiveMB) + QByteArray(100, 'x');
+    }
+    void aPartTheServerCannotContinueStartsOver() {
+        QFETCH(QByteArray, partBody);
+        DownloadWindow w;
+        const QString part = w.dataPath(QStringLiteral("ggml-small.bin.part"));
+        QVERIFY(testenv::writeFile(part, partBody));
+        QVERIFY(testenv::writeFile(part + QStringLiteral(".meta"), "ETag: \"v1\""));
+        serve(QStringLiteral("fixed"));
+        w.form.DownloadModelFile(w.dataPath(QStringLiteral("ggml-small.bin")));
+        QVERIFY(w.waitUntilEnded());
+        QVERIFY2(w.dialogs().boxes.isEmpty(), qPrintable(w.dialogs().boxes.value(0).text));
+        QCOMPARE(w.contents(QStringLiteral("ggml-small.bin")), ModelServer::body(FiveMB));
+        const QList<QJsonObject> requests = server.requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0][QStringLiteral("range")].toString(),
+                 QStringLiteral("bytes=%1-").arg(partBody.size()));
+        QVERIFY(requests[1][QStringLiteral("range")].isNull());
+    }
+
+    void aPartThatIsNoModelIsNotResumed() {
+        DownloadWindow w;
+        const QString part = w.dataPath(QStringLiteral("ggml-small.bin.part"));
+        // A mirror that answers with a page: refused, and nothing of it is kept to continue.
+        serve(QStringLiteral("page"));
+        w.form.DownloadModelFile(w.dataPath(QStringLiteral("ggml-small.bin")));
+        QVERIFY(w.waitUntilEnded());
+        QCOMPARE(w.dialogs().boxes.size(), 1);
+        QVERIFY2(w.dialogs().boxes.first().text.startsWith(
+                     QStringLiteral("The server did not send a speech model file.")),
+                 qPrintable(w.dialogs().boxes.first().text));
+        QCOMPARE(QFileInfo(part).size(), 0);
+        QVERIFY(!QFile::exists(part + QStringLiteral(".meta")));
+
+        serve(QStringLiteral("fixed"));
+        w.form.DownloadModelFile(w.dataPath(QStringLiteral("ggml-small.bin")));
+        QVERIFY(w.waitUntilEnded());
+        QCOMPARE(w.contents(QStringLiteral("ggml-small.bin")), ModelServer::body(FiveMB));
+        QVERIFY(server.requests().last()[QStringLiteral("range")].isNull());
+    }
+
     void aModelAnotherProgramDownloadsIsLeftToIt() {
         DownloadWindow w;
         const QString model = w.dataPath(QStringLiteral("ggml-small.bin"));
