@@ -1,6 +1,7 @@
 #include "app/JobListModel.h"
 
 #include "app/PathBytes.h"
+#include "app/ToolTipText.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,14 +21,23 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count())
         return {};
     const Row& row = FRows.at(index.row());
-    if (role == Qt::ToolTipRole && index.column() == ColumnResult && !row.note.isEmpty())
-        return row.result.isEmpty() ? row.note : row.result + QStringLiteral(": ") + row.note;
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    const bool file = index.column() == ColumnFile;
+    switch (role) {
+    case Qt::DisplayRole:
         // A name's undecodable bytes are kept in the caption and shown marked.
-        return index.column() == ColumnFile ? DisplayPathText(row.caption) : row.result;
-    if (role == Qt::DecorationRole && index.column() == ColumnFile)
-        return FDecoration;
-    return {};
+        return file ? DisplayPathText(row.caption) : row.result;
+    case Qt::ToolTipRole: {
+        QString text = file ? DisplayPathText(row.caption) : row.result;
+        if (!file && !row.note.isEmpty())
+            text = text.isEmpty() ? row.note : text + QStringLiteral(": ") + row.note;
+        // Names and notes come from outside: a tooltip never takes them as markup.
+        return PlainTextToolTip(text);
+    }
+    case Qt::DecorationRole:
+        return file ? FDecoration : QVariant();
+    default:
+        return {};
+    }
 }
 
 QVariant TJobListModel::headerData(int section, Qt::Orientation orientation, int role) const {

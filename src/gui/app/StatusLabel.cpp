@@ -1,5 +1,7 @@
 #include "app/StatusLabel.h"
 
+#include "app/ToolTipText.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 
@@ -11,7 +13,7 @@ TStatusLabel::TStatusLabel(QWidget* parent) : QLabel(parent) {
 
 void TStatusLabel::setFullText(const QString& text) {
     FFullText = text;
-    setToolTip(text);
+    setToolTip(PlainTextToolTip(text));
     setAccessibleName(text);
     elide();
 }

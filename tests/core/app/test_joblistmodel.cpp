@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 #include "app/JobListModel.h"
+#include "app/ToolTipText.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -27,10 +28,10 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 1);
         const QModelIndex result = model.index(1, TJobListModel::ColumnResult);
         QCOMPARE(model.data(result, Qt::ToolTipRole).toString(),
-                 QStringLiteral("recognised again on the processor"));
+                 PlainTextToolTip(QStringLiteral("recognised again on the processor")));
         model.setResult(1, QStringLiteral("OK"));
         QCOMPARE(model.data(result, Qt::ToolTipRole).toString(),
-                 QStringLiteral("OK: recognised again on the processor"));
+                 PlainTextToolTip(QStringLiteral("OK: recognised again on the processor")));
         QCOMPARE(model.data(result, Qt::DisplayRole).toString(), QStringLiteral("OK"));
         QCOMPARE(model.data(model.index(0, TJobListModel::ColumnResult), Qt::ToolTipRole),
                  QVariant(QString()));

@@ -1,6 +1,7 @@
 #include "ConversionFixture.h"
 #include "app/ErrorForm.h"
 #include "app/OutputFiles.h"
+#include "app/ToolTipText.h"
 #include "models/ModelRepository.h"
 #include "platform/TickCount.h"
 
@@ -113,8 +114,9 @@ private Q_SLOTS:
                                 .data(form.Jobs().index(0, TJobListModel::ColumnResult),
                                       Qt::ToolTipRole)
                                 .toString();
-        QVERIFY2(tip.startsWith(QStringLiteral("OK: ")) && tip.contains(QStringLiteral("-ng")),
-                 qPrintable(tip));
+        const QString note = form.Jobs().note(0);
+        QVERIFY2(note.contains(QStringLiteral("-ng")), qPrintable(note));
+        QCOMPARE(tip, PlainTextToolTip(QStringLiteral("OK: ") + note));
     }
 
     void singleRowStatusAndElapsedTime_data() {
