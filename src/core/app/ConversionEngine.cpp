@@ -111,7 +111,7 @@ QStringList TConversionEngine::FinalOutputFiles() const {
     QStringList files;
     for (const TJobOutput& output : FOutputs)
         if (output.Written)
-            files.append(output.FinalFile);
+            files.append(ShownPath(output.FinalFile));
     return files;
 }
 
@@ -199,7 +199,10 @@ void TConversionEngine::ProcessJob(int index) {
     FTimeLeft.SetRemainingDurations(DurationsAfter(index));
     UpdateTimeLeft();
     QString base;
-    if (FSettings.UseSourceFolder) {
+    RemoveOutputFolderLink();
+    if (FSettings.UseSourceFolder && HasUndecodableBytes(FolderOf(caption))) {
+        base = OutputBase(OutputFolderLink(FolderOf(caption)), source);
+    } else if (FSettings.UseSourceFolder) {
         if (!QFileInfo::exists(sourceFolder) && !HasUndecodableBytes(caption))
             QDir().mkpath(sourceFolder);
         base = OutputBase(sourceFolder, source);
@@ -207,6 +210,34 @@ void TConversionEngine::ProcessJob(int index) {
         base = OutputBase(FSettings.Destination, source);
     }
     ConvertFile(caption, base);
+}
+
+QString TConversionEngine::OutputFolderLink(const QString& folder) {
+    // Qt's file classes cannot name a folder whose name is not UTF-8; a link in the work folder
+    // that holds the folder's own bytes can be named, and the outputs go through it.
+    const QString shown = DisplayPathText(folder);
+    if (!EnsureWorkFolder())
+        return shown;
+    const QString link = FWorkFolder + QStringLiteral("output");
+    QFile::remove(link);
+    if (::symlink(EncodePathText(folder).constData(), QFile::encodeName(link).constData()) != 0)
+        return shown;
+    FOutputFolderLink = link;
+    FOutputFolderShown = shown;
+    return link;
+}
+
+void TConversionEngine::RemoveOutputFolderLink() {
+    if (!FOutputFolderLink.isEmpty())
+        QFile::remove(FOutputFolderLink);
+    FOutputFolderLink.clear();
+    FOutputFolderShown.clear();
+}
+
+QString TConversionEngine::ShownPath(const QString& path) const {
+    if (FOutputFolderLink.isEmpty() || !path.startsWith(FOutputFolderLink + QLatin1Char('/')))
+        return path;
+    return FOutputFolderShown + path.mid(FOutputFolderLink.size());
 }
 
 bool TConversionEngine::EnsureWorkFolder() {
@@ -223,7 +254,7 @@ bool TConversionEngine::DestinationTakesFiles() {
     if (CanCreateFileBeside(FinalOutputFile(), &error))
         return true;
     FConsoleLines.append(QStringLiteral("The output file could not be written: ") +
-                         FolderOf(FinalOutputFile()) + QStringLiteral(": ") + error);
+                         FolderOf(ShownPath(FinalOutputFile())) + QStringLiteral(": ") + error);
     return false;
 }
 
@@ -664,7 +695,7 @@ void TConversionEngine::JobTerminated() {
     emit jobResult(row, result);
     if (!ok && FSettings.ShowErrorDetails) {
         const TFailureFacts facts{DisplayPathText(FJobs.caption(row)),
-                                  FinalOutputFile(),
+                                  ShownPath(FinalOutputFile()),
                                   FModelFile,
                                   FreeMemoryText(),
                                   FreeDiskText(FolderOf(FinalOutputFile())),
@@ -711,6 +742,7 @@ QString TConversionEngine::DeviceUsed() const {
 
 void TConversionEngine::FinishRun() {
     FRunning = false;
+    RemoveOutputFolderLink();
     FTimeLeftTick.stop();
     // The files still to come will not come: their lengths are no longer wanted.
     FProbe->Cancel();

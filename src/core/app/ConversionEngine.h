@@ -155,6 +155,12 @@ private:
     void UpdateTimeLeft();
     QList<double> DurationsAfter(int index) const;
     bool EnsureWorkFolder();
+    // A link in the work folder to a source folder whose name is not UTF-8, for the outputs
+    // beside the source; the folder as shown when no link could be made.
+    QString OutputFolderLink(const QString& folder);
+    void RemoveOutputFolderLink();
+    // An output's path as the user knows it: through the link, the source folder's name.
+    QString ShownPath(const QString& path) const;
     bool DestinationTakesFiles();
     struct TJobOutput {
         TOutputKind Kind;
@@ -195,7 +201,9 @@ private:
     bool FMarquee = false;
     QList<TJobOutput> FOutputs; // one per output type of the current job
     QString FModelFile;
-    QString FCopiedInputFile; // a copy or link the recognizer reads instead of the source
+    QString FCopiedInputFile;   // a copy or link the recognizer reads instead of the source
+    QString FOutputFolderLink;  // see OutputFolderLink
+    QString FOutputFolderShown; // the linked folder's name as shown
     QString FFfmpegProgram;
     TStep FStep = TStep::Recognize;
     QString FDecodedFile;        // the WAV ffmpeg made of the source, in the work folder

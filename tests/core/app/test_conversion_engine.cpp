@@ -5,14 +5,19 @@
 #include "app/ConversionEngine.h"
 #include "app/Folders.h"
 #include "app/JobListModel.h"
+#include "app/PathBytes.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestConversionEngine : public QObject {
     Q_OBJECT
@@ -152,6 +157,42 @@ private Q_SLOTS:
         QVERIFY(reports.isEmpty());
         QVERIFY(!QFile::exists(fx.engine.workFolder() + QStringLiteral("temp.lrc")));
         QVERIFY(QDir(fx.output({})).isEmpty(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    void outputsGoBesideASourceInAFolderWhoseNameIsNotUtf8() {
+        EngineFixture fx;
+        // "café" as an older system wrote it: Latin-1. Qt's file classes cannot name it, so it
+        // is made, filled and emptied with system calls.
+        const QByteArray folder = QFile::encodeName(fx.root.filePath(QStringLiteral("in"))) +
+                                  QByteArrayLiteral("/caf\xE9");
+        const QByteArray source = folder + "/song.mp3";
+        const QByteArray output = folder + "/song.lrc";
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        const auto removeRaw = qScopeGuard([&] {
+            ::unlink(output.constData());
+            ::unlink(source.constData());
+            ::rmdir(folder.constData());
+        });
+        const QByteArray keys = "#fake-whisper\nsegment=0,1, hello\n";
+        const int fd = ::open(source.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, keys.constData(), size_t(keys.size())), ssize_t(keys.size()));
+        ::close(fd);
+        fx.jobs.appendAll({DecodePathBytes(source)});
+        fx.settings.UseSourceFolder = true;
+        QStringList written;
+        connect(&fx.engine, &TConversionEngine::jobResult, this,
+                [&] { written = fx.engine.FinalOutputFiles(); });
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.results(), QStringList{"OK"});
+        struct stat info {};
+        QCOMPARE(::stat(output.constData(), &info), 0);
+        QVERIFY(info.st_size > 0);
+        // Reported under the folder's name as shown, and no link is left behind.
+        QCOMPARE(written, QStringList{DisplayPathText(DecodePathBytes(output))});
+        QVERIFY(QDir(fx.engine.workFolder())
+                    .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                    .isEmpty());
     }
 };
 
