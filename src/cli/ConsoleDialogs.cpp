@@ -1,11 +1,13 @@
 #include "cli/ConsoleDialogs.h"
 
+#include "cli/TerminalProgress.h"
+
 #include <cstdio>
 
 void PrintError(const QString& text) {
     QString line = text;
     line.replace(QStringLiteral("\r\r"), QStringLiteral(": "));
-    std::fprintf(stderr, "veltrino-cli: %s\n", line.toLocal8Bit().constData());
+    std::fprintf(stderr, "veltrino-cli: %s\n", TerminalText(line).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 

@@ -133,7 +133,8 @@ private:
                              // in the console part); a terminal wants LF.
                              text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                                  .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-                             std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+                             std::fprintf(stderr, "%s\n",
+                                          TerminalText(text).toLocal8Bit().constData());
                              std::fflush(stderr);
                          });
         QObject::connect(&FEngine, &TConversionEngine::modelFellBack, &FProgress, [this] {
@@ -211,7 +212,7 @@ bool PrepareOutputFolder(const QString& folder) {
     if (QDir().mkpath(folder) && QFileInfo(folder).isDir())
         return true;
     std::fprintf(stderr, "veltrino-cli: the output folder cannot be created: %s\n",
-                 folder.toLocal8Bit().constData());
+                 TerminalText(folder).toLocal8Bit().constData());
     return false;
 }
 

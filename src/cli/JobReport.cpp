@@ -12,10 +12,31 @@
 #include <unistd.h>
 
 namespace {
+// QJsonDocument escapes the C0 controls but writes DEL and the C1 set (U+0080..U+009F) as they
+// are, and a terminal showing the lines could obey those: they are escaped too, which reads back
+// as the same text. Both occur only inside strings, DEL as its byte, the C1 set as C2 80..C2 9F.
+QByteArray EscapeControls(const QByteArray& json) {
+    QByteArray out;
+    out.reserve(json.size());
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const auto byte = static_cast<uchar>(json.at(i));
+        const auto next = i + 1 < json.size() ? static_cast<uchar>(json.at(i + 1)) : uchar(0);
+        if (byte == 0x7f) {
+            out += "\\u007f";
+        } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            out += "\\u00" + QByteArray::number(next, 16);
+            ++i;
+        } else {
+            out += char(byte);
+        }
+    }
+    return out;
+}
+
 // A JSON value in compact form: the array's brackets around it are cut away.
 QByteArray JsonText(const QJsonValue& value) {
     const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
+    return EscapeControls(array.mid(1, array.size() - 2));
 }
 } // namespace
 
@@ -27,8 +48,7 @@ QByteArray JobJsonLine(const TJobRecord& record) {
            ",\"outputs\":" + JsonText(QJsonArray::fromStringList(record.Outputs)) +
            ",\"result\":" + JsonText(record.Result) + ",\"seconds\":" + JsonText(seconds) +
            ",\"error\":" + JsonText(record.Error) +
-           (record.Device.isEmpty() ? QByteArray()
-                                    : ",\"device\":" + JsonText(record.Device)) +
+           (record.Device.isEmpty() ? QByteArray() : ",\"device\":" + JsonText(record.Device)) +
            "}\n";
 }
 

@@ -2,6 +2,15 @@
 
 #include "app/PathBytes.h"
 
+QString TerminalText(QString text) {
+    for (QChar& c : text) {
+        const char16_t code = c.unicode();
+        if ((code < 0x20 && code != u'\n' && code != u'\t') || (code >= 0x7f && code <= 0x9f))
+            c = u'?';
+    }
+    return text;
+}
+
 QString ClockText(qint64 milliseconds) {
     const qint64 seconds = milliseconds / 1000;
     const qint64 hours = seconds / 3600;
@@ -71,10 +80,11 @@ void TTerminalProgress::TimeLeft(const QString& text) {
 
 void TTerminalProgress::Redraw() {
     ClearLine();
-    std::fputs(ProgressText(FNumber, FCount, FName, FPercent, FJobClock.elapsed(), FTimeLeft)
-                   .toLocal8Bit()
-                   .constData(),
-               FStream);
+    QString line = TerminalText(
+        ProgressText(FNumber, FCount, FName, FPercent, FJobClock.elapsed(), FTimeLeft));
+    // One line, or the next redraw could not take it back.
+    line.replace(u'\n', u'?');
+    std::fputs(line.toLocal8Bit().constData(), FStream);
     std::fflush(FStream);
     FLineShown = true;
 }
@@ -87,7 +97,7 @@ void TTerminalProgress::ClearLine() {
 
 void TTerminalProgress::Write(const QString& text) {
     ClearLine();
-    std::fputs(text.toLocal8Bit().constData(), FStream);
+    std::fputs(TerminalText(text).toLocal8Bit().constData(), FStream);
     std::fputc('\n', FStream);
     std::fflush(FStream);
 }

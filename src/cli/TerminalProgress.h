@@ -10,6 +10,11 @@
 
 #include <cstdio>
 
+// The text as it may reach a terminal: every control character but line feed and tab (the C0
+// set, DEL and the C1 set, which some terminals obey as well) is shown as "?", so a file name or
+// a recognizer line is seen but cannot set the window title, clear the screen or move the cursor.
+QString TerminalText(QString text);
+
 // "m:ss", or "h:mm:ss" from an hour on.
 QString ClockText(qint64 milliseconds);
 

@@ -8,6 +8,7 @@
 #include "cli/HelpText.h"
 #include "cli/ModelsCommand.h"
 #include "cli/ProgramPlace.h"
+#include "cli/TerminalProgress.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,8 +20,8 @@ namespace {
 int UsageError(const QString& message, const QString& topic) {
     const QString help = topic.isEmpty() ? QStringLiteral("veltrino-cli --help")
                                          : QStringLiteral("veltrino-cli %1 --help").arg(topic);
-    std::fprintf(stderr, "veltrino-cli: %s (see %s)\n", message.toLocal8Bit().constData(),
-                 help.toLocal8Bit().constData());
+    std::fprintf(stderr, "veltrino-cli: %s (see %s)\n",
+                 TerminalText(message).toLocal8Bit().constData(), help.toLocal8Bit().constData());
     return 2;
 }
 
@@ -38,7 +39,7 @@ QString TopicOf(TCliCommand command) {
 }
 
 void Print(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputs(TerminalText(text).toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
 }
 

@@ -183,6 +183,52 @@ private Q_SLOTS:
         QVERIFY(!r.err.contains('\r'));
     }
 
+    // Names and recognizer lines can hold terminal control sequences (a new window title, a
+    // cleared screen, colours, the clipboard): the text a person reads shows them as "?" and the
+    // terminal never receives them; the JSON lines keep the names exactly.
+    void controlCharactersAreShownNotObeyed_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("progress lines") << QStringList{};
+        QTest::newRow("failure report") << QStringList{QStringLiteral("--report")};
+        QTest::newRow("json lines") << QStringList{QStringLiteral("--json")};
+        QTest::newRow("quiet") << QStringList{QStringLiteral("--quiet")};
+    }
+    void controlCharactersAreShownNotObeyed() {
+        QFETCH(QStringList, options);
+        // ESC sequences, BEL, DEL and CSI of the 8-bit control set.
+        const QString good = audio(QStringLiteral("t\x1b]0;owned\x07 \x1b[2J.wav"));
+        const QString bad = audio(QStringLiteral("f\x1b[31m\x7f\u009b1m.wav"));
+        QVERIFY(testenv::writeFile(good, Script(argsFile())));
+        QVERIFY(testenv::writeFile(
+            bad, Script(argsFile(), "mode=fail\nline=error: \x1b]52;c;b3duZWQ=\x07 clipboard")));
+        const CliResult r =
+            program.run(QStringList{QStringLiteral("convert")} + options + QStringList{good, bad});
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 1);
+        for (const QByteArray& stream : {r.err, r.out}) {
+            // Shown escaped, so that a failure does not itself drive the terminal.
+            const QByteArray readable = stream.toPercentEncoding(" /:;,.()[]?=-'\n");
+            for (const QChar c : QString::fromUtf8(stream)) {
+                const bool control = (c < QChar(0x20) && c != u'\n' && c != u'\t') ||
+                                     (c >= QChar(0x7f) && c <= QChar(0x9f));
+                QVERIFY2(!control, readable.constData());
+            }
+        }
+        const QString err = QString::fromUtf8(r.err);
+        QVERIFY2(err.contains(QStringLiteral("f?[31m??1m.wav")), qPrintable(err));
+        if (!options.contains(QStringLiteral("--quiet")))
+            QVERIFY2(err.contains(QStringLiteral("t?]0;owned? ?[2J.wav")), qPrintable(err));
+        if (options.contains(QStringLiteral("--report")))
+            QVERIFY2(err.contains(QStringLiteral("error: ?]52;c;b3duZWQ=? clipboard")),
+                     qPrintable(err));
+        if (options.contains(QStringLiteral("--json"))) {
+            const QList<QJsonObject> jobs = JsonLines(r);
+            QCOMPARE(jobs.size(), 2);
+            QCOMPARE(jobs.at(0).value(QStringLiteral("source")).toString(), good);
+            QCOMPARE(jobs.at(1).value(QStringLiteral("source")).toString(), bad);
+        }
+    }
+
     void severalFormatsFromOneRecognition() {
         QVERIFY(testenv::writeFile(audio(QStringLiteral("x.wav")), Script(argsFile())));
         const CliResult r = program.run({QStringLiteral("convert"), QStringLiteral("--format"),

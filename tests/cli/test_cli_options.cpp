@@ -9,12 +9,15 @@
 #include "cli/JobReport.h"
 #include "cli/TerminalProgress.h"
 
+#include "app/TimeLeftText.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include "app/TimeLeftText.h"
 
 #include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
 
 class TestCliOptions : public QObject {
     Q_OBJECT
@@ -198,9 +201,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("fileLeft");
         QTest::addColumn<qint64>("runLeft");
         QTest::addColumn<QString>("text");
-        QTest::newRow("before the first segment")
-            << -1 << qint64(5000) << qint64(-1) << qint64(-1)
-            << QStringLiteral("[2/3] a.mp3  0:05 elapsed");
+        QTest::newRow("before the first segment") << -1 << qint64(5000) << qint64(-1) << qint64(-1)
+                                                  << QStringLiteral("[2/3] a.mp3  0:05 elapsed");
         QTest::newRow("a quarter, no estimate yet")
             << 25 << qint64(30000) << qint64(-1) << qint64(-1)
             << QStringLiteral("[2/3] a.mp3  25%  0:30 elapsed");
@@ -220,6 +222,38 @@ private Q_SLOTS:
         QCOMPARE(ProgressText(2, 3, QStringLiteral("a.mp3"), percent, elapsed,
                               TimeLeftText(fileLeft, runLeft, false, true)),
                  text);
+    }
+
+    // On a terminal the progress line is rewritten in place: a name's control characters are
+    // shown as "?" there as well, and its line breaks too, since the line must stay one line.
+    // The only escape sequence left is the program's own line erase.
+    void progressLineShowsControlCharacters() {
+        char* buffer = nullptr;
+        size_t size = 0;
+        std::FILE* const stream = open_memstream(&buffer, &size);
+        QVERIFY(stream != nullptr);
+        {
+            TTerminalProgress progress(TProgressStyle::Terminal, stream);
+            progress.JobStarted(1, 1, QStringLiteral("/m/a\x1b]0;owned\x07\nb\u009b2J.mp3"));
+            progress.Message(QStringLiteral("note \x1b[31mred\x7f"));
+            progress.JobFinished(TJobRecord{QStringLiteral("/m/a\x1b[2J.mp3"),
+                                            {},
+                                            QStringLiteral("Error"),
+                                            1.0,
+                                            QStringLiteral("error: \x1b[?25l")});
+        }
+        std::fclose(stream);
+        const QString text = QString::fromUtf8(buffer, qsizetype(size));
+        std::free(buffer);
+        QVERIFY2(text.startsWith(QStringLiteral("[1/1] a?]0;owned??b?2J.mp3  0:00 elapsed\r\x1b[K"
+                                                "veltrino-cli: note ?[31mred?\n")),
+                 qPrintable(text.toUtf8().toPercentEncoding(" /:;,.()[]?=-'")));
+        QString rest = text;
+        rest.remove(QStringLiteral("\r\x1b[K"));
+        for (const QChar c : rest)
+            QVERIFY2(c == u'\n' || (c >= QChar(0x20) && c < QChar(0x7f)) || c > QChar(0x9f),
+                     qPrintable(text.toUtf8().toPercentEncoding(" /:;,.()[]?=-'")));
+        QVERIFY(rest.contains(QStringLiteral("/m/a?[2J.mp3: error: ?[?25l\n")));
     }
 };
 
