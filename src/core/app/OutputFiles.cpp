@@ -131,6 +131,13 @@ bool noReplaceMoveUnsupported = false; // tests: as on a file system without eit
 
 enum class TPlaced { Done, Taken, Unsupported, Failed };
 
+// Forces the file's bytes out to the disk. Some file systems (NFS, a full quota, a thin volume,
+// a failing disk) take a write into their cache and report its loss only here. False, with errno
+// set, when the bytes are lost; a file that cannot be synced at all has nothing to report.
+bool syncedToDisk(int fd) {
+    return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+}
+
 // Moves from into to unless to exists. Unsupported when the file system has neither a
 // no-replace rename nor hard links (vfat, exFAT, some network and FUSE mounts).
 TPlaced moveWithoutReplacing(const QByteArray& from, const QByteArray& to) {
@@ -173,10 +180,12 @@ TPlaced createExclusively(const QByteArray& to, const QByteArray& bytes) {
         if (ok)
             done += n;
     }
-    // Data that never reached the disk shows only here on some file systems.
-    ok = ok && ::fsync(fd) == 0;
-    const int reason = errno;
-    ok = ::close(fd) == 0 && ok;
+    ok = ok && syncedToDisk(fd);
+    int reason = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        reason = errno;
+    }
     if (!ok) {
         ::unlink(to.constData());
         errno = reason != 0 ? reason : EIO;
@@ -242,7 +251,19 @@ QString WriteNewFile(const QString& finalPath, const QString& basePath, const QB
     // A temporary file is the owner's alone; the output is an ordinary file, readable by whoever
     // a file made here would be readable by (a media server, another account).
     ::fchmod(temp.handle(), 0666 & ~creationMask());
+    // Before the name is taken: an output whose bytes are lost must fail, not end "OK" truncated.
+    if (!syncedToDisk(temp.handle())) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return {};
+    }
+    // QTemporaryFile keeps its descriptor open past close(); whatever close() flushes is checked.
     temp.close();
+    if (temp.error() != QFileDevice::NoError) {
+        if (error)
+            *error = temp.errorString();
+        return {};
+    }
     const QByteArray from = QFile::encodeName(temp.fileName());
     bool moveUnsupported = false;
     // Something may have taken the name since the job started: the next free number is taken,

@@ -47,8 +47,9 @@ bool CanCreateFileBeside(const QString& finalPath, QString* error);
 // file in the same folder first and are moved into place without replacing anything, so a crash
 // never leaves a partial file under a final name. Where the file system can neither rename without
 // replacing nor link, the final name is created exclusively and written, and removed again when
-// that write fails. Returns the path written; on failure returns
-// empty and sets error.
+// that write fails. The bytes are forced to the disk before they take the final name, so a loss
+// the file system reports only then (NFS, a full quota) fails the write instead of leaving a
+// truncated output. Returns the path written; on failure returns empty and sets error.
 QString WriteNewFile(const QString& finalPath, const QString& basePath, const QByteArray& bytes,
                      QString* error);
 

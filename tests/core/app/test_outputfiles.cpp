@@ -6,7 +6,30 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// A write the file system has taken into its cache can still fail on the way to the disk (a full
+// quota on NFS, a full thin volume, a failing disk); the program learns of it only when it forces
+// the data out. While this is set, every fsync of the program fails with it, as there.
+int syncFailure = 0;
+
+} // namespace
+
+// The program's calls to fsync come here: this definition is linked before the C library's.
+extern "C" int fsync(int fd) {
+    if (syncFailure != 0) {
+        errno = syncFailure;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -31,6 +54,7 @@ private Q_SLOTS:
     void cleanup() {
         setNarrowEncodingForTests(QStringConverter::System);
         setNoReplaceMoveUnsupportedForTests(false);
+        syncFailure = 0;
     }
 
     void fileSize() {
@@ -202,6 +226,47 @@ private Q_SLOTS:
         QString error;
         QCOMPARE(WriteNewFile(longest, longest, "x", &error), longest);
         QCOMPARE(readBytes(longest), QByteArray("x"));
+    }
+
+    // Bytes that never reach the disk fail the write with the system's reason, and leave neither
+    // the final name nor the temporary file behind. A file that cannot be synced at all is kept.
+    void writeNewFileFailsWhenTheDataCannotBeStored_data() {
+        QTest::addColumn<bool>("moveUnsupported");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("disk full") << false << ENOSPC << true;
+        QTest::newRow("quota") << false << EDQUOT << true;
+        QTest::newRow("input/output error") << false << EIO << true;
+        QTest::newRow("disk full, exclusive creation") << true << ENOSPC << true;
+        QTest::newRow("no sync on this file system") << false << EINVAL << false;
+        QTest::newRow("no sync, exclusive creation") << true << EINVAL << false;
+    }
+    void writeNewFileFailsWhenTheDataCannotBeStored() {
+        QFETCH(bool, moveUnsupported);
+        QFETCH(int, failure);
+        QFETCH(bool, lost);
+        setNoReplaceMoveUnsupportedForTests(moveUnsupported);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("song.lrc"));
+        const QByteArray bytes(100000, 'x');
+        QString error;
+        syncFailure = failure;
+        const QString written = WriteNewFile(path, path, bytes, &error);
+        syncFailure = 0;
+        const QStringList left =
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (!lost) {
+            QCOMPARE(written, path);
+            QCOMPARE(left, QStringList{QStringLiteral("song.lrc")});
+            QCOMPARE(readBytes(path), bytes);
+            return;
+        }
+        QCOMPARE(written, QString());
+        QCOMPARE(error, QString::fromLocal8Bit(std::strerror(failure)));
+        QCOMPARE(left, QStringList());
+        // The same write goes through once the data can be stored.
+        QCOMPARE(WriteNewFile(path, path, bytes, &error), path);
+        QCOMPARE(readBytes(path), bytes);
     }
 
     void writeNewFileReportsFailure() {
