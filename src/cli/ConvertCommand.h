@@ -8,7 +8,7 @@
 #include "cli/ProgramPlace.h"
 
 // Runs every job; returns the exit status (0 all OK, 1 a job failed, 2 a bad output folder,
-// 130 stopped by SIGINT or SIGTERM). Needs a running QCoreApplication.
+// 130 stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE). Needs a running QCoreApplication.
 int RunConvert(const TConvertOptions& options, const TProgramPlace& place);
 
 // The job settings the options stand for (the threads rule applied).

@@ -26,8 +26,11 @@ void Install(void (*handler)(int)) {
     sigemptyset(&action.sa_mask);
     // Restarted calls: a read in another thread must not fail because we were interrupted.
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal (SIGHUP) and a reader of the output that has gone (SIGPIPE, as in
+    // "veltrino-cli convert --json ... | head -1") would otherwise end the program on the spot,
+    // leaving the recognizer running until its next write and the work folder behind.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace

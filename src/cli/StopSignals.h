@@ -1,7 +1,8 @@
 #pragma once
-// SIGINT and SIGTERM as a Qt signal: the handler only writes a byte to a pipe (the one thing a
-// signal handler may safely do), and a socket notifier on the pipe's other end brings the request
-// into the event loop, where the engine can be stopped like the window's STOP button does.
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE as a Qt signal: the handler only writes a byte to a pipe (the
+// one thing a signal handler may safely do), and a socket notifier on the pipe's other end brings
+// the request into the event loop, where the engine can be stopped like the window's STOP button
+// does.
 
 #include <QObject>
 #include <QSocketNotifier>

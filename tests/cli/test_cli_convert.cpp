@@ -329,6 +329,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGINT") << int(SIGINT);
         QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP: the terminal closed") << int(SIGHUP);
+        QTest::newRow("SIGPIPE: the reader has gone") << int(SIGPIPE);
     }
     void interruptStopsTheRecognizerAtOnce() {
         QFETCH(int, signal);
