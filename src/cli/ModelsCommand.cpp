@@ -4,6 +4,7 @@
 #include "app/RecognizerDevices.h"
 #include "cli/ConsoleDialogs.h"
 #include "cli/StopSignals.h"
+#include "cli/TerminalProgress.h"
 #include "models/DownloaderThread.h"
 #include "models/ModelCatalogue.h"
 #include "models/ModelRepository.h"
@@ -42,8 +43,8 @@ public:
     void DownloadStart(TDownloaderThread& thread) override {
         if (!FQuiet)
             std::fprintf(stderr, "Downloading %s into %s\n",
-                         thread.ModelName().toLocal8Bit().constData(),
-                         thread.SaveFilename().toLocal8Bit().constData());
+                         TerminalText(thread.ModelName()).toLocal8Bit().constData(),
+                         TerminalText(thread.SaveFilename()).toLocal8Bit().constData());
     }
     void DownloadProgress(TDownloaderThread&, const TProgressView& view) override {
         if (FQuiet || !FTerminal || view.Marquee || view.Percent == FShown)
@@ -64,7 +65,7 @@ public:
                        thread.SaveFilename());
         } else if (!FQuiet) {
             std::fprintf(stderr, "Downloaded %s\n",
-                         thread.SaveFilename().toLocal8Bit().constData());
+                         TerminalText(thread.SaveFilename()).toLocal8Bit().constData());
         }
     }
     // The ".part" file is left to the downloader's own rules, as the window leaves it.
@@ -144,7 +145,8 @@ int RunFetch(const TFetchOptions& options, const TProgramPlace& place) {
     }
     if (QFileInfo::exists(target)) {
         if (!options.Quiet)
-            std::fprintf(stderr, "Already present: %s\n", target.toLocal8Bit().constData());
+            std::fprintf(stderr, "Already present: %s\n",
+                         TerminalText(target).toLocal8Bit().constData());
         return 0;
     }
     // The same mirror setting the window reads from settings.ini, checked when parsed.
