@@ -64,7 +64,7 @@ int TJobListModel::appendAll(const QStringList& captions) {
         if (seen > 0)
             continue;
         seen = 1;
-        fresh.append(Row{caption, QString(), FNextId++});
+        fresh.append(Row{caption, QString(), FNextId++, QString()});
     }
     if (fresh.isEmpty())
         return 0;
