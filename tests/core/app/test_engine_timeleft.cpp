@@ -21,9 +21,11 @@ class TestEngineTimeLeft : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void estimatesAreWithinATenthOfTheTruth() {
-        // 50 segments 120 ms apart per file: a steady 6 s per 8 s file, three files. Long enough
-        // that a busy machine's scheduling jitter stays well inside the tenth.
-        qputenv("FAKE_WHISPER", "mode=slow;delay_ms=120");
+        // 50 segments 250 ms apart per file: a steady 12.5 s per 8 s file, three files. The gap is
+        // beyond the estimator's burst gap, as whisper-cli's windows are: reports closer together
+        // are taken as one window's burst, and a steady stream of them gives the fit too few points
+        // for a fair test of the first figures.
+        qputenv("FAKE_WHISPER", "mode=slow;delay_ms=250");
         EngineFixture fx;
         QStringList files;
         for (const char* name : {"one.wav", "two.wav", "three.wav"}) {
