@@ -28,8 +28,6 @@
 
 #include <algorithm>
 
-#include <unistd.h>
-
 TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
     : QObject(parent), FJobs(jobs) {
     JobSettings = [] { return TJobSettings{}; };
@@ -200,8 +198,9 @@ void TConversionEngine::ProcessJob(int index) {
     UpdateTimeLeft();
     QString base;
     RemoveOutputFolderLink();
-    if (FSettings.UseSourceFolder && HasUndecodableBytes(FolderOf(caption))) {
-        base = OutputBase(OutputFolderLink(FolderOf(caption)), source);
+    if (const QString bytesFolder = FolderOf(caption);
+        FSettings.UseSourceFolder && HasUndecodableBytes(bytesFolder)) {
+        base = OutputBase(OutputFolderLink(bytesFolder), source);
     } else if (FSettings.UseSourceFolder) {
         if (!QFileInfo::exists(sourceFolder) && !HasUndecodableBytes(caption))
             QDir().mkpath(sourceFolder);
@@ -219,8 +218,7 @@ QString TConversionEngine::OutputFolderLink(const QString& folder) {
     if (!EnsureWorkFolder())
         return shown;
     const QString link = FWorkFolder + QStringLiteral("output");
-    QFile::remove(link);
-    if (::symlink(EncodePathText(folder).constData(), QFile::encodeName(link).constData()) != 0)
+    if (!LinkToPathBytes(folder, link))
         return shown;
     FOutputFolderLink = link;
     FOutputFolderShown = shown;
@@ -324,9 +322,7 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
             FWorkFolder + QStringLiteral("input") +
             (dot < 0 || shown.indexOf(QLatin1Char('/'), dot) >= 0 ? QString()
                                                                   : shown.mid(dot).toLower());
-        QFile::remove(link);
-        if (::symlink(EncodePathText(Infile).constData(), QFile::encodeName(link).constData()) ==
-            0) {
+        if (LinkToPathBytes(Infile, link)) {
             FCopiedInputFile = link;
             input = link;
         }

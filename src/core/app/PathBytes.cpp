@@ -1,6 +1,9 @@
 #include "app/PathBytes.h"
 
+#include <QFile>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,4 +135,9 @@ QStringList LocalPathsOfUriList(QByteArrayView list) {
             paths.append(DecodePathBytes(path));
     }
     return paths;
+}
+
+bool LinkToPathBytes(const QString& target, const QString& link) {
+    QFile::remove(link);
+    return ::symlink(EncodePathText(target).constData(), QFile::encodeName(link).constData()) == 0;
 }

@@ -19,6 +19,9 @@ bool HasUndecodableBytes(QStringView text);
 QString DisplayPathText(QStringView text);
 // Whether the path names a folder (links followed).
 bool IsFolderPath(const QString& path);
+// Makes link (a name Qt can use) a symbolic link to the exact bytes of target, replacing what
+// was there; false when it could not. Qt's file classes then reach the target through the link.
+bool LinkToPathBytes(const QString& target, const QString& link);
 
 // The local paths of a "text/uri-list" drop, taken from its bytes so that a percent-encoded name
 // that is not UTF-8 keeps its bytes. Other schemes and comment lines are skipped; a host other
