@@ -9,12 +9,16 @@ TProgressView ProgressFor(qint64 workCount, qint64 contentLength,
     return {false, static_cast<int>(workCount * 100 / contentLength)};
 }
 
+bool IsModelHead(const QByteArray& head) {
+    return head.startsWith(QByteArray(ModelMagic, sizeof ModelMagic));
+}
+
 void CheckModelBody(qint64 declaredLength, qint64 receivedLength, const QByteArray& head) {
     if (declaredLength >= 0 && receivedLength != declaredLength)
         throw EDownload(QStringLiteral("The download is incomplete: %1 of %2 bytes arrived.")
                             .arg(receivedLength)
                             .arg(declaredLength));
-    if (!head.startsWith(QByteArray(ModelMagic, sizeof ModelMagic)))
+    if (!IsModelHead(head))
         throw EDownload(QStringLiteral("The server did not send a speech model file."));
 }
 

@@ -29,6 +29,8 @@ TProgressView ProgressFor(qint64 workCount, qint64 contentLength,
 
 // The first bytes of every whisper model file: the ggml magic 0x67676d6c stored little-endian.
 inline constexpr char ModelMagic[] = {'l', 'm', 'g', 'g'};
+// Whether a file's first bytes are the model magic.
+bool IsModelHead(const QByteArray& head);
 
 // Raises EDownload when a body that arrived with a success status cannot be a complete model:
 // fewer or more bytes than the server declared (declaredLength < 0: nothing declared), or a

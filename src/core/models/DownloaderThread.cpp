@@ -169,6 +169,11 @@ void TDownloaderThread::StartOver() {
     FHead.clear();
 }
 
+void TDownloaderThread::DiscardPart() {
+    QFile::remove(ValidatorFilename());
+    StartOver();
+}
+
 bool TDownloaderThread::BeginBody() {
     const long status = StatusOf(FHandle);
     if (status == 206) {
@@ -275,14 +280,12 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
         if (status == RangeNotSatisfiable && FResumedFrom > 0) {
             // The part is as long as the server's file, or longer: nothing is left to ask for,
             // and asking again would be refused again. The whole file is fetched afresh.
-            QFile::remove(ValidatorFilename());
-            StartOver();
+            DiscardPart();
             continue;
         }
         if (!FRangeProblem.isEmpty()) {
             // Neither resumable nor ours to continue: the next try starts from zero.
-            QFile::remove(ValidatorFilename());
-            StartOver();
+            DiscardPart();
             throw EDownload(FRangeProblem);
         }
         if (FWriteFailed)
@@ -324,10 +327,8 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
         // The last block may have arrived after the last progress callback.
         HttpWork(handle, 0, received);
         // A part that does not begin as a model never becomes one: the next try starts afresh.
-        if (!FHead.startsWith(QByteArray(ModelMagic, sizeof ModelMagic))) {
-            QFile::remove(ValidatorFilename());
-            StartOver();
-        }
+        if (!IsModelHead(FHead))
+            DiscardPart();
         // A resumed body is checked as the whole file it completes.
         CheckModelBody(FResponse.TransferEncoding.contains("chunked") || declared < 0
                            ? -1

@@ -107,7 +107,10 @@ private:
     // Download thread, at the first body byte of a success: takes a 206 where it was asked for,
     // starts over on a 200, records the response's validator. False stops the transfer.
     bool BeginBody();
+    // Download thread: empties the part to receive a whole body.
     void StartOver();
+    // Download thread: the same, and forgets the part's version, so that no later try resumes.
+    void DiscardPart();
     // Download thread: compares the file's SHA-1 with the published one; a mismatch removes the
     // ".part" file and raises EDownload with both sums.
     void CheckSum();
