@@ -3,7 +3,7 @@
 // core, beside the same window with its rain stopped, so the rain's own part shows.
 // Usage: bench_about_rain [seconds]   (platform from QT_QPA_PLATFORM; run under xvfb-run for X11)
 
-#include "services/about/AboutBox.h"
+#include "gui/services/about/AboutBox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -13,7 +13,7 @@
 
 #include "GeneratedAudio.h"
 
-#include "app/RecognizerCommand.h"
+#include "core/app/recognizer/RecognizerCommand.h"
 
 #include <QCoreApplication>
 #include <QDir>

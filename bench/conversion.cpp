@@ -7,9 +7,9 @@
 // Usage: bench_conversion [--tool PATH] [--model PATH] [--files N] [--seconds S] [--rounds R]
 // Defaults: the whisper-cli of this build, the shared test model, 4 files of 3 s, 3 rounds.
 
-#include "app/AppForm.h"
-#include "app/JobListModel.h"
-#include "platform/Paths.h"
+#include "core/app/engine/JobListModel.h"
+#include "core/platform/Paths.h"
+#include "gui/app/AppForm.h"
 
 #include "GeneratedAudio.h"
 #include "ProgramHome.h"

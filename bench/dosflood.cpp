@@ -8,7 +8,7 @@
 //   dosflood [lines] [width] [slow-lines] [ours|qprocess]
 // The program also serves as the flooding child: dosflood --child LINES WIDTH.
 
-#include "process/DosCommand.h"
+#include "core/process/DosCommand.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,11 +9,11 @@
 // hashing thread only makes the check free where a processor is left over for it.
 
 #include "ModelServer.h"
-#include "app/AppForm.h"
-#include "models/ModelCatalogue.h"
-#include "models/ModelRepository.h"
-#include "platform/Curl.h"
-#include "platform/Paths.h"
+#include "core/models/ModelCatalogue.h"
+#include "core/models/ModelRepository.h"
+#include "core/platform/Curl.h"
+#include "core/platform/Paths.h"
+#include "gui/app/AppForm.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

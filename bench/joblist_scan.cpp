@@ -4,12 +4,12 @@
 // cursor was shown; then the list's behaviour at that size (scrolling, deleting).
 // Usage: bench_joblist_scan [runs]   (offscreen unless QT_QPA_PLATFORM says otherwise)
 
-#include "app/AppForm.h"
-#include "app/Application.h"
-#include "app/FolderScan.h"
-#include "app/JobListModel.h"
-#include "platform/Paths.h"
-#include "platform/QtPlatform.h"
+#include "core/app/engine/JobListModel.h"
+#include "core/app/media/FolderScan.h"
+#include "core/platform/Paths.h"
+#include "gui/app/AppForm.h"
+#include "gui/app/Application.h"
+#include "gui/platform/QtPlatform.h"
 
 #include <QAbstractItemView>
 #include <QDir>

@@ -5,7 +5,7 @@
 // Usage: bench_settings_store [runs] [most keys]   (the median of the runs is shown; the key
 // counts go up tenfold from 10,000 to most keys, 1,000,000 unless given)
 
-#include "app/IniStore.h"
+#include "core/app/settings/IniStore.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 // application does; the child reports when the window's first paint has happened, then idles.
 // Usage: bench_startup [runs]   (runs on the platform in QT_QPA_PLATFORM, offscreen by default)
 
-#include "app/AppForm.h"
-#include "app/Application.h"
-#include "platform/QtPlatform.h"
+#include "gui/app/AppForm.h"
+#include "gui/app/Application.h"
+#include "gui/platform/QtPlatform.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

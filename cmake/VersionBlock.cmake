@@ -13,7 +13,7 @@ set(VELTRINO_COPYRIGHT "Copyright (C) ${VELTRINO_COPYRIGHT_YEAR} ${VELTRINO_COMP
 add_executable(veltrino_version_block_gen
     ${CMAKE_CURRENT_LIST_DIR}/../tools/GenerateVersionBlock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../src/core/services/versioninfo/VersionBlockWriter.cpp)
-target_include_directories(veltrino_version_block_gen PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src/core)
+target_include_directories(veltrino_version_block_gen PRIVATE ${VELTRINO_CORE_INCLUDE_ROOT})
 set_target_properties(veltrino_version_block_gen PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
 # A build step gains nothing from the sanitizers and must not fail on their reports.
 target_compile_options(veltrino_version_block_gen PRIVATE -fno-sanitize=all)

@@ -4,7 +4,7 @@
 // Usage: GenerateVersionBlock OUTPUT.cpp MAJOR.MINOR.RELEASE.BUILD LANG CODEPAGE [Name=Value]...
 // LANG and CODEPAGE are hexadecimal (0409 04B0); names and values are UTF-8.
 
-#include "services/versioninfo/VersionBlockWriter.h"
+#include "core/services/versioninfo/VersionBlockWriter.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,14 +4,14 @@
 //        veltrino_screenshot <output-folder> conversion <whisper-cli> <model>
 // The second form runs a real conversion of three generated clips (one of them not audio at all)
 // and saves the finished window with its mixed results and the failure report.
-#include "app/AppForm.h"
-#include "app/Application.h"
-#include "app/JobListModel.h"
-#include "services/about/AboutBox.h"
-#include "services/feedback/FeedbackForm.h"
-#include "services/language/TranslateForm.h"
+#include "core/app/engine/JobListModel.h"
+#include "gui/app/AppForm.h"
+#include "gui/app/Application.h"
+#include "gui/services/about/AboutBox.h"
+#include "gui/services/feedback/FeedbackForm.h"
+#include "gui/services/language/TranslateForm.h"
 
-#include "platform/Paths.h"
+#include "core/platform/Paths.h"
 
 #include "GeneratedAudio.h"
 #include "ProgramHome.h"

@@ -1,7 +1,7 @@
 #include "cli/CliOptions.h"
 
-#include "app/LanguageItems.h"
-#include "models/ModelRepository.h"
+#include "core/app/recognizer/SpokenLanguages.h"
+#include "core/models/ModelRepository.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 // The command line of veltrino-cli: sub-commands, their options and the values they take. Pure
 // parsing, no side effects, so every rule can be checked without running anything.
 
-#include "app/OutputFiles.h"
+#include "core/app/output/OutputFiles.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 // The dialog service for a program without windows: boxes become lines on standard error,
 // questions are answered No and pickers are cancelled, so core code never waits for a person.
 
-#include "platform/Dialogs.h"
+#include "core/platform/Dialogs.h"
 
 class TConsoleDialogs final : public platform::IDialogs {
 public:

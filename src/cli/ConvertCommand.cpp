@@ -1,16 +1,16 @@
 #include "cli/ConvertCommand.h"
 
-#include "app/ConversionEngine.h"
-#include "app/FolderScan.h"
-#include "app/Folders.h"
-#include "app/JobListModel.h"
-#include "app/PathBytes.h"
-#include "app/RecognizerCommand.h"
-#include "app/TimeLeftText.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalProgress.h"
-#include "models/ModelCatalogue.h"
-#include "platform/Paths.h"
+#include "core/app/engine/ConversionEngine.h"
+#include "core/app/engine/JobListModel.h"
+#include "core/app/engine/TimeLeftText.h"
+#include "core/app/media/FolderScan.h"
+#include "core/app/recognizer/RecognizerCommand.h"
+#include "core/app/settings/Folders.h"
+#include "core/models/ModelCatalogue.h"
+#include "core/platform/PathBytes.h"
+#include "core/platform/Paths.h"
 
 #include <QDir>
 #include <QEventLoop>

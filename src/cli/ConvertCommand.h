@@ -3,9 +3,9 @@
 // them exactly as the window's Convert button does; this face only answers the engine's settings
 // question from the options and shows its reports on the console.
 
-#include "app/ConversionEngine.h"
 #include "cli/CliOptions.h"
 #include "cli/ProgramPlace.h"
+#include "core/app/engine/ConversionEngine.h"
 
 // Runs every job; returns the exit status (0 all OK, 1 a job failed, 2 a bad output folder,
 // 130 stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE). Needs a running QCoreApplication.

@@ -1,6 +1,6 @@
 #include "cli/JobReport.h"
 
-#include "app/PathBytes.h"
+#include "core/platform/PathBytes.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

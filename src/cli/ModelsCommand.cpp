@@ -1,15 +1,15 @@
 #include "cli/ModelsCommand.h"
 
-#include "app/Folders.h"
-#include "app/RecognizerDevices.h"
 #include "cli/ConsoleDialogs.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalProgress.h"
-#include "models/DownloaderThread.h"
-#include "models/ModelCatalogue.h"
-#include "models/ModelRepository.h"
-#include "platform/Curl.h"
-#include "platform/Paths.h"
+#include "core/app/recognizer/RecognizerDevices.h"
+#include "core/app/settings/Folders.h"
+#include "core/models/DownloaderThread.h"
+#include "core/models/ModelCatalogue.h"
+#include "core/models/ModelRepository.h"
+#include "core/platform/Curl.h"
+#include "core/platform/Paths.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "cli/ProgramPlace.h"
 
-#include "app/Folders.h"
-#include "platform/Exception.h"
-#include "platform/Paths.h"
+#include "core/app/settings/Folders.h"
+#include "core/platform/Exception.h"
+#include "core/platform/Paths.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 // Where veltrino-cli finds what the window finds: its identity from the version block, the
 // "whisper" folder beside the executable and the data folder of downloaded models.
 
-#include "services/versioninfo/Identity.h"
+#include "core/services/versioninfo/Identity.h"
 
 #include <QString>
 

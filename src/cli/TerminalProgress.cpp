@@ -1,6 +1,6 @@
 #include "cli/TerminalProgress.h"
 
-#include "app/PathBytes.h"
+#include "core/platform/PathBytes.h"
 
 QString TerminalText(QString text) {
     for (QChar& c : text) {

@@ -1,7 +1,6 @@
 // veltrino-cli: the command-line face of Veltrino's conversion engine. It links the widget-free
 // core only and never touches settings.ini: every setting comes from its options.
 
-#include "app/PathBytes.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleDialogs.h"
 #include "cli/ConvertCommand.h"
@@ -9,6 +8,7 @@
 #include "cli/ModelsCommand.h"
 #include "cli/ProgramPlace.h"
 #include "cli/TerminalProgress.h"
+#include "core/platform/PathBytes.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "ModelServer.h"
 #include "TestEnvironment.h"
 
-#include "models/ModelCatalogue.h"
+#include "core/models/ModelCatalogue.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 
 #include "TestEnvironment.h"
 
-#include "app/ConversionEngine.h"
-#include "app/Folders.h"
-#include "app/JobListModel.h"
-#include "app/RecognizerCommand.h"
+#include "core/app/engine/ConversionEngine.h"
+#include "core/app/engine/JobListModel.h"
+#include "core/app/recognizer/RecognizerCommand.h"
+#include "core/app/settings/Folders.h"
 
 #include <QDir>
 #include <QFileInfo>

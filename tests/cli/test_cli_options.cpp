@@ -3,13 +3,13 @@
 
 #include "TestEnvironment.h"
 
-#include "app/RecognizerCommand.h"
 #include "cli/CliOptions.h"
 #include "cli/ConvertCommand.h"
 #include "cli/JobReport.h"
 #include "cli/TerminalProgress.h"
+#include "core/app/recognizer/RecognizerCommand.h"
 
-#include "app/TimeLeftText.h"
+#include "core/app/engine/TimeLeftText.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -4,8 +4,8 @@
 
 #include "ScriptedPlatform.h"
 #include "TestEnvironment.h"
-#include "app/AppForm.h"
-#include "platform/Paths.h"
+#include "core/platform/Paths.h"
+#include "gui/app/AppForm.h"
 
 #include <QDir>
 #include <QFile>

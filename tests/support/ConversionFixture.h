@@ -4,7 +4,7 @@
 // another program.
 
 #include "AppFormFixture.h"
-#include "app/JobListModel.h"
+#include "core/app/engine/JobListModel.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,10 +4,10 @@
 // the output folder.
 
 #include "TestEnvironment.h"
-#include "app/ConversionEngine.h"
-#include "app/Folders.h"
-#include "app/JobListModel.h"
-#include "platform/Paths.h"
+#include "core/app/engine/ConversionEngine.h"
+#include "core/app/engine/JobListModel.h"
+#include "core/app/settings/Folders.h"
+#include "core/platform/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // The loopback HTTP and HTTPS servers of form_server.py, driven from a test: scripted replies per
 // scheme and the requests as the servers received them.
 
-#include "platform/Curl.h"
+#include "core/platform/Curl.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>

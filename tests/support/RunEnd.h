@@ -2,7 +2,7 @@
 // Waiting for the main window's conversion run to end, for the programs that drive the window
 // outside a test (the benchmark, the screenshots).
 
-#include "app/AppForm.h"
+#include "gui/app/AppForm.h"
 
 #include <QEventLoop>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 // Doubles of the dialog and shell layers: they record every call and answer as the test scripts,
 // so no test ever waits on a modal window. Install with ScriptedPlatform (RAII).
 
-#include "platform/Dialogs.h"
-#include "platform/Shell.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/Shell.h"
 
 #include <QList>
 #include <QQueue>

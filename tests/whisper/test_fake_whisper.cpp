@@ -4,7 +4,7 @@
 
 #include "GeneratedAudio.h"
 #include "TestEnvironment.h"
-#include "app/RecognizerOutput.h"
+#include "core/app/recognizer/RecognizerOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "TestEnvironment.h"
-#include "app/RecognizerOutput.h"
+#include "core/app/recognizer/RecognizerOutput.h"
 
 #include <QCoreApplication>
 #include <QLocale>

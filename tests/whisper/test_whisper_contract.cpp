@@ -8,8 +8,8 @@
 
 #include "GeneratedAudio.h"
 #include "TestEnvironment.h"
-#include "app/LanguageItems.h"
-#include "app/RecognizerOutput.h"
+#include "core/app/recognizer/RecognizerOutput.h"
+#include "core/app/recognizer/SpokenLanguages.h"
 
 #include <QCoreApplication>
 #include <QDir>

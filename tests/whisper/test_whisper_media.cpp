@@ -3,8 +3,8 @@
 // read from its real JSON, which holds no words, so the job ends exactly as without them.
 #include "EngineFixture.h"
 #include "GeneratedAudio.h"
-#include "app/MediaDecoding.h"
-#include "app/RecognizerCommand.h"
+#include "core/app/media/MediaDecoding.h"
+#include "core/app/recognizer/RecognizerCommand.h"
 
 #include <QFileInfo>
 #include <QProcess>

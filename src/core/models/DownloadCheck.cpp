@@ -1,4 +1,4 @@
-#include "models/DownloadCheck.h"
+#include "core/models/DownloadCheck.h"
 
 #include <mutex>
 

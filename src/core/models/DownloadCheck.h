@@ -2,7 +2,7 @@
 // The pure decisions of a model download: what the progress bar shows, whether a finished body
 // can be a model, and the time limits of the transfer.
 
-#include "platform/Exception.h"
+#include "core/platform/Exception.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "models/DownloaderThread.h"
+#include "core/models/DownloaderThread.h"
 
-#include "models/HashPipeline.h"
-#include "models/ModelCatalogue.h"
-#include "platform/Curl.h"
-#include "platform/Dialogs.h"
-#include "services/translation/Translation.h"
+#include "core/models/HashPipeline.h"
+#include "core/models/ModelCatalogue.h"
+#include "core/platform/Curl.h"
+#include "core/platform/Dialogs.h"
+#include "core/services/translation/Translation.h"
 
 #include <QDateTime>
 #include <QDir>

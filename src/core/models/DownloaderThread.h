@@ -4,7 +4,7 @@
 // changes nothing on screen itself: every interface step is handed to the interface thread and
 // waited for, in the order start, progress..., success or failure (then the error box), final.
 
-#include "models/DownloadCheck.h"
+#include "core/models/DownloadCheck.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "models/HashPipeline.h"
+#include "core/models/HashPipeline.h"
 
 #include <algorithm>
 #include <cstring>

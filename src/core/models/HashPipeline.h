@@ -8,7 +8,7 @@
 // One producer thread calls addData, hex and reset; cancel may come from any thread. The worker
 // starts with the first block, so a pipeline that is never fed costs no thread.
 
-#include "models/Sha1.h"
+#include "core/models/Sha1.h"
 
 #include <QByteArrayView>
 #include <QString>

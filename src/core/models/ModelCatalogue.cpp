@@ -1,4 +1,4 @@
-#include "models/ModelCatalogue.h"
+#include "core/models/ModelCatalogue.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
-#include "models/ModelRepository.h"
+#include "core/models/ModelRepository.h"
 
-#include "models/ModelCatalogue.h"
+#include "core/models/ModelCatalogue.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "platform/Curl.h"
+#include "core/platform/Curl.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "platform/FileProperties.h"
+#include "core/platform/FileProperties.h"
 
 #include <QDateTime>
 #include <QDir>

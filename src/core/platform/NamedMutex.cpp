@@ -1,6 +1,6 @@
-#include "platform/NamedMutex.h"
+#include "core/platform/NamedMutex.h"
 
-#include "platform/Paths.h"
+#include "core/platform/Paths.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
-#include "platform/Dialogs.h"
-#include "platform/Shell.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/Shell.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "platform/TickCount.h"
+#include "core/platform/TickCount.h"
 
 #include <chrono>
 #include <mutex>

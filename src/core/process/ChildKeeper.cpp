@@ -1,6 +1,6 @@
-#include "process/ChildKeeper.h"
+#include "core/process/ChildKeeper.h"
 
-#include "process/DosBuffers.h"
+#include "core/process/DosBuffers.h"
 
 #include <array>
 #include <cerrno>

@@ -5,7 +5,7 @@
 // pipe nor kill it with SIGPIPE, keeps its input open, and reaps it as soon as it ends, so that
 // it never stays a zombie.
 
-#include "process/ChildProcess.h"
+#include "core/process/ChildProcess.h"
 
 #include <sys/types.h>
 

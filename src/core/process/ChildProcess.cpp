@@ -1,6 +1,6 @@
-#include "process/ChildProcess.h"
+#include "core/process/ChildProcess.h"
 
-#include "process/ChildKeeper.h"
+#include "core/process/ChildKeeper.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // line follows, posix_spawn with the pipes as its standard streams, a pidfd to wait on, and
 // reaping so that no run leaves a zombie behind.
 
-#include "process/CommandLine.h"
+#include "core/process/CommandLine.h"
 
 #include <QByteArrayList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "process/CommandLine.h"
+#include "core/process/CommandLine.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "process/DosBuffers.h"
+#include "core/process/DosBuffers.h"
 
-#include "process/DosErrors.h"
+#include "core/process/DosErrors.h"
 
 #include <QAbstractEventDispatcher>
 #include <QTimer>

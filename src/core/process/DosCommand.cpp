@@ -1,9 +1,9 @@
-#include "process/DosCommand.h"
+#include "core/process/DosCommand.h"
 
-#include "platform/Dialogs.h"
-#include "process/ChildProcess.h"
-#include "process/DosBuffers.h"
-#include "process/DosThread.h"
+#include "core/platform/Dialogs.h"
+#include "core/process/ChildProcess.h"
+#include "core/process/DosBuffers.h"
+#include "core/process/DosThread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

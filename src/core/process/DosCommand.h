@@ -48,7 +48,7 @@
 // Destroying the component during a run stops the run: handlers are no longer called, the child
 // is killed and reaped, and the destructor waits (briefly) for the worker to finish.
 
-#include "process/DosErrors.h"
+#include "core/process/DosErrors.h"
 
 #include <QByteArray>
 #include <QObject>

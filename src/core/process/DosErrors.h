@@ -3,7 +3,7 @@
 // component, its worker, the pipe reader and the buffers all raise them; none of those needs the
 // component's own header for it.
 
-#include "platform/Exception.h"
+#include "core/platform/Exception.h"
 
 #include <QString>
 

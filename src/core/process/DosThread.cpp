@@ -1,7 +1,7 @@
-#include "process/DosThread.h"
+#include "core/process/DosThread.h"
 
-#include "platform/Dialogs.h"
-#include "process/ProcessLog.h"
+#include "core/platform/Dialogs.h"
+#include "core/process/ProcessLog.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>

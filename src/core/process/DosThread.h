@@ -5,10 +5,10 @@
 // the end status, ends the child when stopped or timed out, and cleans up. Everything the
 // interface may see goes through TRunLink to the interface thread, in first-in-first-out order.
 
-#include "process/ChildProcess.h"
-#include "process/DosBuffers.h"
-#include "process/DosCommand.h"
-#include "process/ReadPipe.h"
+#include "core/process/ChildProcess.h"
+#include "core/process/DosBuffers.h"
+#include "core/process/DosCommand.h"
+#include "core/process/ReadPipe.h"
 
 #include <QByteArrayList>
 #include <QObject>

@@ -1,3 +1,3 @@
-#include "process/ProcessLog.h"
+#include "core/process/ProcessLog.h"
 
 Q_LOGGING_CATEGORY(lcProcess, "veltrino.process")

@@ -1,7 +1,7 @@
-#include "process/ReadPipe.h"
+#include "core/process/ReadPipe.h"
 
-#include "process/DosErrors.h"
-#include "process/ProcessLog.h"
+#include "core/process/DosErrors.h"
+#include "core/process/ProcessLog.h"
 
 #include <array>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // decodes each chunk and appends the text to its TSyncString for the worker. At the end of the
 // stream it appends what the decoder still holds.
 
-#include "process/DosBuffers.h"
+#include "core/process/DosBuffers.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,13 +1,13 @@
-#include "app/AppForm.h"
+#include "gui/app/AppForm.h"
 
-#include "app/IniStore.h"
-#include "app/JobListModel.h"
-#include "app/LanguageItems.h"
-#include "app/SettingsKeys.h"
-#include "app/StatusLabel.h"
-#include "models/ModelCatalogue.h"
-#include "parts/Images.h"
-#include "parts/WindowParts.h"
+#include "core/app/engine/JobListModel.h"
+#include "core/app/recognizer/SpokenLanguages.h"
+#include "core/app/settings/IniStore.h"
+#include "core/app/settings/SettingsKeys.h"
+#include "core/models/ModelCatalogue.h"
+#include "gui/app/StatusLabel.h"
+#include "gui/parts/Images.h"
+#include "gui/parts/WindowParts.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -3,18 +3,18 @@
 // and turns its reports into the status bar, the progress bar, the report windows and the beep.
 // Everything here runs on the interface thread.
 
-#include "app/AppForm.h"
+#include "gui/app/AppForm.h"
 
-#include "app/ConversionEngine.h"
-#include "app/ErrorForm.h"
-#include "app/FailureReport.h"
-#include "parts/Images.h"
-#include "app/JobListModel.h"
-#include "app/RecognitionOptions.h"
-#include "app/TimeLeftText.h"
-#include "platform/Dialogs.h"
-#include "platform/Shell.h"
-#include "services/translation/Translation.h"
+#include "core/app/engine/ConversionEngine.h"
+#include "core/app/engine/FailureReport.h"
+#include "core/app/engine/JobListModel.h"
+#include "core/app/engine/TimeLeftText.h"
+#include "core/app/recognizer/RecognitionOptions.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/Shell.h"
+#include "core/services/translation/Translation.h"
+#include "gui/app/ErrorForm.h"
+#include "gui/parts/Images.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
 // The model download: starting a download thread, and the interface steps it asks for.
 
-#include "app/AppForm.h"
+#include "gui/app/AppForm.h"
 
-#include "app/SettingsKeys.h"
-#include "models/DownloaderThread.h"
-#include "models/ModelRepository.h"
-#include "platform/Dialogs.h"
-#include "platform/Shell.h"
-#include "services/translation/Translation.h"
+#include "core/app/settings/SettingsKeys.h"
+#include "core/models/DownloaderThread.h"
+#include "core/models/ModelRepository.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/Shell.h"
+#include "core/services/translation/Translation.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,13 +1,13 @@
 // Adding files and folders, drops, the job list's context menu and the output folder button.
 
-#include "app/AppForm.h"
+#include "gui/app/AppForm.h"
 
-#include "app/FolderScan.h"
-#include "app/MediaFormats.h"
-#include "app/JobListModel.h"
-#include "app/PathBytes.h"
-#include "platform/Dialogs.h"
-#include "platform/Shell.h"
+#include "core/app/engine/JobListModel.h"
+#include "core/app/media/FolderScan.h"
+#include "core/app/media/MediaFormats.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/PathBytes.h"
+#include "core/platform/Shell.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

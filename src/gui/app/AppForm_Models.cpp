@@ -1,11 +1,11 @@
 // The model list and the model chosen for a job.
 
-#include "app/AppForm.h"
+#include "gui/app/AppForm.h"
 
-#include "app/SettingsKeys.h"
-#include "models/ModelCatalogue.h"
-#include "platform/Dialogs.h"
-#include "platform/Paths.h"
+#include "core/app/settings/SettingsKeys.h"
+#include "core/models/ModelCatalogue.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/Paths.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // The recognition options window: opened over the main window without blocking it, saved on OK.
 
-#include "app/AppForm.h"
+#include "gui/app/AppForm.h"
 
-#include "app/IniStore.h"
-#include "app/RecognitionOptions.h"
-#include "app/RecognitionOptionsForm.h"
+#include "core/app/recognizer/RecognitionOptions.h"
+#include "core/app/settings/IniStore.h"
+#include "gui/app/RecognitionOptionsForm.h"
 
 #include <QComboBox>
 

@@ -1,21 +1,21 @@
 // Start-up, restoring every control from settings.ini, the save handlers, reset and exit.
 
-#include "app/AppForm.h"
+#include "gui/app/AppForm.h"
 
-#include "app/ConversionEngine.h"
-#include "models/ModelRepository.h"
+#include "core/app/engine/ConversionEngine.h"
+#include "core/models/ModelRepository.h"
 
-#include "app/Folders.h"
-#include "app/IniStore.h"
-#include "app/SettingsKeys.h"
-#include "parts/WindowParts.h"
-#include "platform/Dialogs.h"
-#include "platform/Exception.h"
-#include "platform/Paths.h"
-#include "platform/Shell.h"
-#include "services/check/UpdateCheck.h"
-#include "services/translation/Translation.h"
-#include "services/versioninfo/Identity.h"
+#include "core/app/settings/Folders.h"
+#include "core/app/settings/IniStore.h"
+#include "core/app/settings/SettingsKeys.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/Exception.h"
+#include "core/platform/Paths.h"
+#include "core/platform/Shell.h"
+#include "core/services/check/UpdateCheck.h"
+#include "core/services/translation/Translation.h"
+#include "core/services/versioninfo/Identity.h"
+#include "gui/parts/WindowParts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The update check's timer and the "Update Notifications" switch.
 
-#include "app/AppForm.h"
+#include "gui/app/AppForm.h"
 
-#include "app/SettingsKeys.h"
-#include "services/newversion/NewVersionWindow.h"
-#include "services/check/UpdateCheck.h"
+#include "core/app/settings/SettingsKeys.h"
+#include "core/services/check/UpdateCheck.h"
+#include "gui/services/newversion/NewVersionWindow.h"
 
 #include <QAction>
 #include <QTimer>

@@ -1,14 +1,14 @@
 // The about, feedback and language windows, and online help.
 
-#include "app/AppForm.h"
+#include "gui/app/AppForm.h"
 
-#include "platform/Shell.h"
-#include "services/about/AboutBox.h"
-#include "services/about/AboutRules.h"
-#include "services/feedback/FeedbackForm.h"
-#include "services/check/Site.h"
-#include "services/language/TranslateForm.h"
-#include "services/translation/Translation.h"
+#include "core/platform/Shell.h"
+#include "core/services/about/AboutRules.h"
+#include "core/services/check/Site.h"
+#include "core/services/translation/Translation.h"
+#include "gui/services/about/AboutBox.h"
+#include "gui/services/feedback/FeedbackForm.h"
+#include "gui/services/language/TranslateForm.h"
 
 #include <QCoreApplication>
 #include <QUrl>

@@ -1,7 +1,7 @@
-#include "app/Application.h"
+#include "gui/app/Application.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Exception.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/Exception.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

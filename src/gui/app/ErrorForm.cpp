@@ -1,8 +1,8 @@
-#include "app/ErrorForm.h"
+#include "gui/app/ErrorForm.h"
 
-#include "parts/Images.h"
-#include "platform/Dialogs.h"
-#include "platform/Shell.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/Shell.h"
+#include "gui/parts/Images.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

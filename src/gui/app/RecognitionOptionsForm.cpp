@@ -1,8 +1,8 @@
-#include "app/RecognitionOptionsForm.h"
+#include "gui/app/RecognitionOptionsForm.h"
 
-#include "parts/WindowParts.h"
-#include "platform/Dialogs.h"
-#include "services/translation/Translation.h"
+#include "core/platform/Dialogs.h"
+#include "core/services/translation/Translation.h"
+#include "gui/parts/WindowParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // The "Recognition Options" window: skip silence, translate to English and the prompt. It only
 // shows and hands back the options; the main window reads and saves them (AppForm_Recognition.cpp).
 
-#include "app/RecognitionOptions.h"
+#include "core/app/recognizer/RecognitionOptions.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "app/StatusLabel.h"
+#include "gui/app/StatusLabel.h"
 
-#include "app/ToolTipText.h"
+#include "core/platform/ToolTipText.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
-#include "app/AppForm.h"
-#include "app/Application.h"
-#include "platform/NamedMutex.h"
-#include "platform/QtPlatform.h"
+#include "core/platform/NamedMutex.h"
+#include "gui/app/AppForm.h"
+#include "gui/app/Application.h"
+#include "gui/platform/QtPlatform.h"
 
 #include <QMenuBar>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "parts/Images.h"
+#include "gui/parts/Images.h"
 
 #include <QHash>
 

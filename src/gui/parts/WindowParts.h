@@ -1,8 +1,8 @@
 #pragma once
 // Small pieces every window of the application builds its controls with.
 
-#include "platform/Dialogs.h"
-#include "services/translation/Translation.h"
+#include "core/platform/Dialogs.h"
+#include "core/services/translation/Translation.h"
 
 #include <QFont>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
-#include "platform/QtPlatform.h"
+#include "gui/platform/QtPlatform.h"
 
-#include "platform/FileProperties.h"
+#include "core/platform/FileProperties.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 // The real dialog and shell layers, on Qt widgets and the desktop's services.
 
-#include "platform/Dialogs.h"
-#include "platform/Shell.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/Shell.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 // bodies count as a model.
 
 #include "TestEnvironment.h"
-#include "models/DownloadCheck.h"
-#include "models/ModelRepository.h"
+#include "core/models/DownloadCheck.h"
+#include "core/models/ModelRepository.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 // a pipeline destroyed with work in hand ends without hanging.
 
 #include "TestEnvironment.h"
-#include "models/HashPipeline.h"
+#include "core/models/HashPipeline.h"
 
 #include <QCryptographicHash>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
-#include "platform/FileProperties.h"
-#include "platform/QtPlatform.h"
+#include "core/platform/FileProperties.h"
+#include "gui/platform/QtPlatform.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,8 +2,8 @@
 // What the runner's tests share: the test child's place, Windows-style argument quoting, a
 // recorder of every event a run raises, in order, and a catcher of debug output.
 
-#include "process/CommandLine.h"
-#include "process/DosCommand.h"
+#include "core/process/CommandLine.h"
+#include "core/process/DosCommand.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

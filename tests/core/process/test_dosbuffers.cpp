@@ -3,9 +3,9 @@
 
 #include "DosTestSupport.h"
 #include "TestEnvironment.h"
-#include "process/ChildProcess.h"
-#include "process/DosBuffers.h"
-#include "process/ReadPipe.h"
+#include "core/process/ChildProcess.h"
+#include "core/process/DosBuffers.h"
+#include "core/process/ReadPipe.h"
 
 #include <QSet>
 #include <QTest>

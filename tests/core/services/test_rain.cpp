@@ -1,7 +1,7 @@
 // The about window's rain and small rules, checked without a window.
 #include "TestEnvironment.h"
-#include "services/about/AboutRules.h"
-#include "services/about/Rain.h"
+#include "core/services/about/AboutRules.h"
+#include "core/services/about/Rain.h"
 
 #include <QtTest>
 

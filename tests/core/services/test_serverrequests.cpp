@@ -1,8 +1,8 @@
 #include "FormServer.h"
 #include "TestEnvironment.h"
-#include "platform/Curl.h"
-#include "services/check/ServerRequests.h"
-#include "services/check/Site.h"
+#include "core/platform/Curl.h"
+#include "core/services/check/ServerRequests.h"
+#include "core/services/check/Site.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
-#include "platform/Paths.h"
-#include "services/translation/Lcid.h"
-#include "services/translation/Translation.h"
+#include "core/platform/Paths.h"
+#include "core/services/translation/Lcid.h"
+#include "core/services/translation/Translation.h"
 
 #include <QCoreApplication>
 #include <QDir>

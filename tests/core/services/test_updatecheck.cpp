@@ -1,10 +1,10 @@
 #include "FormServer.h"
 #include "ScriptedPlatform.h"
 #include "TestEnvironment.h"
-#include "platform/Curl.h"
-#include "services/check/ServerRequests.h"
-#include "services/check/Site.h"
-#include "services/check/UpdateCheck.h"
+#include "core/platform/Curl.h"
+#include "core/services/check/ServerRequests.h"
+#include "core/services/check/Site.h"
+#include "core/services/check/UpdateCheck.h"
 
 #include <QCryptographicHash>
 #include <QDir>

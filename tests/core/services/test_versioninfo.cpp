@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
-#include "services/versioninfo/VersionBlockWriter.h"
-#include "services/versioninfo/VersionInfo.h"
+#include "core/services/versioninfo/VersionBlockWriter.h"
+#include "core/services/versioninfo/VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The main window's controls as a user meets them: the status text, drops on the output folder
 // field, the tool bar's hints, the output folder check and the language list's height.
 #include "AppFormFixture.h"
-#include "app/JobListModel.h"
-#include "app/StatusLabel.h"
+#include "core/app/engine/JobListModel.h"
+#include "gui/app/StatusLabel.h"
 
 #include <QAbstractItemView>
 #include <QAction>

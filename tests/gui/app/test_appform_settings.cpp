@@ -1,9 +1,9 @@
 #include "AppFormFixture.h"
-#include "app/ConversionEngine.h"
-#include "app/Folders.h"
-#include "app/IniStore.h"
-#include "services/translation/Lcid.h"
-#include "services/translation/Translation.h"
+#include "core/app/engine/ConversionEngine.h"
+#include "core/app/settings/Folders.h"
+#include "core/app/settings/IniStore.h"
+#include "core/services/translation/Lcid.h"
+#include "core/services/translation/Translation.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,10 +1,10 @@
 // The main window's entries for the about, feedback and language windows and for online help.
 #include "AppFormFixture.h"
-#include "services/about/AboutBox.h"
-#include "services/about/AboutRules.h"
-#include "services/feedback/FeedbackForm.h"
-#include "services/check/Site.h"
-#include "services/language/TranslateForm.h"
+#include "core/services/about/AboutRules.h"
+#include "core/services/check/Site.h"
+#include "gui/services/about/AboutBox.h"
+#include "gui/services/feedback/FeedbackForm.h"
+#include "gui/services/language/TranslateForm.h"
 
 #include <QAction>
 #include <QApplication>

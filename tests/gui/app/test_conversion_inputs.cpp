@@ -2,7 +2,7 @@
 // that cannot take the file, a language the recognizer does not know, a line length shown in
 // native digits, and file names that are not valid UTF-8.
 #include "ConversionFixture.h"
-#include "app/PathBytes.h"
+#include "core/platform/PathBytes.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "ConversionFixture.h"
-#include "app/ErrorForm.h"
-#include "app/OutputFiles.h"
-#include "app/ToolTipText.h"
-#include "models/ModelRepository.h"
-#include "platform/TickCount.h"
+#include "core/app/output/OutputFiles.h"
+#include "core/models/ModelRepository.h"
+#include "core/platform/TickCount.h"
+#include "core/platform/ToolTipText.h"
+#include "gui/app/ErrorForm.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "ScriptedPlatform.h"
 #include "TestEnvironment.h"
-#include "app/ErrorForm.h"
+#include "gui/app/ErrorForm.h"
 
 #include <QClipboard>
 #include <QMimeData>

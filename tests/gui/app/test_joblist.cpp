@@ -1,6 +1,6 @@
 #include "AppFormFixture.h"
 #include "TreeBuilder.h"
-#include "app/JobListModel.h"
+#include "core/app/engine/JobListModel.h"
 
 #include <QAction>
 #include <QCheckBox>

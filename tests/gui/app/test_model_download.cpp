@@ -3,12 +3,12 @@
 
 #include "AppFormFixture.h"
 #include "ModelServer.h"
-#include "app/IniStore.h"
-#include "app/SettingsKeys.h"
-#include "models/DownloadCheck.h"
-#include "models/ModelCatalogue.h"
-#include "models/ModelRepository.h"
-#include "platform/Curl.h"
+#include "core/app/settings/IniStore.h"
+#include "core/app/settings/SettingsKeys.h"
+#include "core/models/DownloadCheck.h"
+#include "core/models/ModelCatalogue.h"
+#include "core/models/ModelRepository.h"
+#include "core/platform/Curl.h"
 
 #include <QAction>
 #include <QCryptographicHash>

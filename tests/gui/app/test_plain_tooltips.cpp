@@ -1,8 +1,8 @@
 // Tooltips that carry text from outside the program (file names, the recognizer's and the
 // engine's notes, the status text built from them) show that text as it is, never as markup.
 #include "TestEnvironment.h"
-#include "app/JobListModel.h"
-#include "app/StatusLabel.h"
+#include "core/app/engine/JobListModel.h"
+#include "gui/app/StatusLabel.h"
 
 #include <QApplication>
 #include <QTextDocument>

@@ -1,10 +1,10 @@
 // The "Recognition Options..." window, opened from the main window's Settings menu.
 #include "AppFormFixture.h"
-#include "app/ConversionEngine.h"
-#include "app/IniStore.h"
-#include "app/SettingsKeys.h"
-#include "models/ModelCatalogue.h"
-#include "services/translation/Translation.h"
+#include "core/app/engine/ConversionEngine.h"
+#include "core/app/settings/IniStore.h"
+#include "core/app/settings/SettingsKeys.h"
+#include "core/models/ModelCatalogue.h"
+#include "core/services/translation/Translation.h"
 
 #include <QAccessible>
 #include <QAction>

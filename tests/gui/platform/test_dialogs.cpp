@@ -2,7 +2,7 @@
 // plain text, so markup from a file name, an error or a server's reply never becomes a link or a
 // picture.
 #include "TestEnvironment.h"
-#include "platform/QtPlatform.h"
+#include "gui/platform/QtPlatform.h"
 
 #include <QAbstractButton>
 #include <QApplication>

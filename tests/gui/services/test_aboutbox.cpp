@@ -2,10 +2,10 @@
 // menu's re-click rule and the pages and document it opens.
 #include "ScriptedPlatform.h"
 #include "TestEnvironment.h"
-#include "platform/Paths.h"
-#include "platform/TickCount.h"
-#include "services/about/AboutBox.h"
-#include "services/check/Site.h"
+#include "core/platform/Paths.h"
+#include "core/platform/TickCount.h"
+#include "core/services/check/Site.h"
+#include "gui/services/about/AboutBox.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "AppFormFixture.h"
 #include "FormServer.h"
-#include "platform/Curl.h"
-#include "platform/QtPlatform.h"
-#include "services/newversion/NewVersionWindow.h"
-#include "services/check/Site.h"
-#include "services/check/UpdateCheck.h"
+#include "core/platform/Curl.h"
+#include "core/services/check/Site.h"
+#include "core/services/check/UpdateCheck.h"
+#include "gui/platform/QtPlatform.h"
+#include "gui/services/newversion/NewVersionWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>

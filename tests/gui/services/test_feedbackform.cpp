@@ -2,9 +2,9 @@
 #include "FormServer.h"
 #include "ScriptedPlatform.h"
 #include "TestEnvironment.h"
-#include "services/feedback/FeedbackForm.h"
-#include "services/check/Site.h"
-#include "services/translation/Translation.h"
+#include "core/services/check/Site.h"
+#include "core/services/translation/Translation.h"
+#include "gui/services/feedback/FeedbackForm.h"
 
 #include <QFile>
 #include <QFrame>

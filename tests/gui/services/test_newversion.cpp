@@ -1,9 +1,9 @@
 #include "AppFormFixture.h"
-#include "platform/Curl.h"
-#include "services/newversion/NewVersionWindow.h"
-#include "services/check/ServerRequests.h"
-#include "services/check/Site.h"
-#include "services/check/UpdateCheck.h"
+#include "core/platform/Curl.h"
+#include "core/services/check/ServerRequests.h"
+#include "core/services/check/Site.h"
+#include "core/services/check/UpdateCheck.h"
+#include "gui/services/newversion/NewVersionWindow.h"
 
 #include <QAction>
 #include <QApplication>

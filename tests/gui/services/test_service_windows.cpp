@@ -2,10 +2,10 @@
 // show is ever read as markup.
 #include "ScriptedPlatform.h"
 #include "TestEnvironment.h"
-#include "services/about/AboutBox.h"
-#include "services/feedback/FeedbackForm.h"
-#include "services/language/TranslateForm.h"
-#include "services/translation/Translation.h"
+#include "core/services/translation/Translation.h"
+#include "gui/services/about/AboutBox.h"
+#include "gui/services/feedback/FeedbackForm.h"
+#include "gui/services/language/TranslateForm.h"
 
 #include <QDialog>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The language window: its list and flags, the translators box, and the confirmed restart.
 #include "ScriptedPlatform.h"
 #include "TestEnvironment.h"
-#include "services/language/LanguageChoice.h"
-#include "services/check/Site.h"
-#include "services/language/TranslateForm.h"
+#include "core/services/check/Site.h"
+#include "core/services/language/LanguageChoice.h"
+#include "gui/services/language/TranslateForm.h"
 
 #include <QAction>
 #include <QClipboard>

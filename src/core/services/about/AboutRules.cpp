@@ -1,4 +1,4 @@
-#include "services/about/AboutRules.h"
+#include "core/services/about/AboutRules.h"
 
 #include <algorithm>
 #include <cfenv>

@@ -1,4 +1,4 @@
-#include "services/about/Rain.h"
+#include "core/services/about/Rain.h"
 
 #include <QRandomGenerator>
 

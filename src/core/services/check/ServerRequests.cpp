@@ -1,7 +1,7 @@
-#include "services/check/ServerRequests.h"
+#include "core/services/check/ServerRequests.h"
 
-#include "platform/Curl.h"
-#include "services/check/Site.h"
+#include "core/platform/Curl.h"
+#include "core/services/check/Site.h"
 
 #include <QFile>
 #include <QMessageAuthenticationCode>

@@ -2,7 +2,7 @@
 // Blocking form posts to the maker's site, and the pieces of the replies and of the identifying
 // fields. Every call makes and frees its own transport; safe from any thread.
 
-#include "platform/Exception.h"
+#include "core/platform/Exception.h"
 
 #include <QString>
 #include <QStringList>

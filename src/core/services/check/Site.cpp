@@ -1,4 +1,4 @@
-#include "services/check/Site.h"
+#include "core/services/check/Site.h"
 
 #include <mutex>
 

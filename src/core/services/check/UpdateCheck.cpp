@@ -1,8 +1,8 @@
-#include "services/check/UpdateCheck.h"
+#include "core/services/check/UpdateCheck.h"
 
-#include "platform/Dialogs.h"
-#include "services/check/ServerRequests.h"
-#include "services/translation/Translation.h"
+#include "core/platform/Dialogs.h"
+#include "core/services/check/ServerRequests.h"
+#include "core/services/translation/Translation.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -94,18 +94,18 @@ QString TUpdateStore::Read(const QString& name) const {
     return settings.value(name).toString();
 }
 
-QString TUpdateStore::Read(const settings::Key& key) const {
+QString TUpdateStore::Read(const updatestore::Key& key) const {
     QSettings settings(FPath, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("Settings"));
     return settings.value(key.name, key.defaultValue).toString();
 }
 
-int TUpdateStore::ReadInt(const settings::Key& key) const {
+int TUpdateStore::ReadInt(const updatestore::Key& key) const {
     const QString text = Read(key.name);
     return isInt32(text) ? text.toInt() : key.defaultValue.toInt();
 }
 
-bool TUpdateStore::Write(const settings::Key& key, const QString& value) const {
+bool TUpdateStore::Write(const updatestore::Key& key, const QString& value) const {
     return Write(key.name, value);
 }
 

@@ -2,7 +2,7 @@
 // The once-per-start update check: a worker asks the maker's site for the current version, with a
 // daily limit, and leaves its results for the main window, which polls for the end.
 
-#include "app/SettingsKeys.h"
+#include "core/services/check/UpdateStoreKeys.h"
 #include <QDate>
 #include <QString>
 #include <QThread>
@@ -46,11 +46,11 @@ public:
     bool Open() const;
     QString Read(const QString& name) const;
     // The value, or the key's default when missing.
-    QString Read(const settings::Key& key) const;
+    QString Read(const updatestore::Key& key) const;
     // The number held by the value; the key's default when missing or not a number.
-    int ReadInt(const settings::Key& key) const;
+    int ReadInt(const updatestore::Key& key) const;
     // False when the file could not be written.
-    bool Write(const settings::Key& key, const QString& value) const;
+    bool Write(const updatestore::Key& key, const QString& value) const;
     // Tests preset and read values by name.
     bool Write(const QString& name, const QString& value) const;
 

@@ -1,4 +1,4 @@
-#include "services/language/LanguageChoice.h"
+#include "core/services/language/LanguageChoice.h"
 
 #include <QFile>
 #include <QHash>

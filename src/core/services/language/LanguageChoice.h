@@ -2,7 +2,7 @@
 // What the language window decides without a window: the flag picture of a listed language, who
 // translated it, and the script that starts the program again after a change of language.
 
-#include "platform/Exception.h"
+#include "core/platform/Exception.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "services/translation/Lcid.h"
+#include "core/services/translation/Lcid.h"
 
 #include <QStringList>
 

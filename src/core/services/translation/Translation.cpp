@@ -1,8 +1,8 @@
-#include "services/translation/Translation.h"
+#include "core/services/translation/Translation.h"
 
-#include "platform/Paths.h"
-#include "services/translation/Lcid.h"
-#include "services/translation/TextLines.h"
+#include "core/platform/Paths.h"
+#include "core/platform/TextLines.h"
+#include "core/services/translation/Lcid.h"
 
 #include <QDirIterator>
 #include <QFile>

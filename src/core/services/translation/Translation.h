@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/Exception.h"
+#include "core/platform/Exception.h"
 
 // A language file that exists but cannot be read.
 class ELanguageFileError : public Exception {

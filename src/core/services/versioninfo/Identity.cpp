@@ -1,6 +1,6 @@
-#include "services/versioninfo/Identity.h"
+#include "core/services/versioninfo/Identity.h"
 
-#include "services/versioninfo/VersionInfo.h"
+#include "core/services/versioninfo/VersionInfo.h"
 
 TAppIdentity ReadAppIdentity(const QString& executablePath) {
     const TEXEVersionData data = GetEXEVersionData(executablePath);

@@ -1,4 +1,4 @@
-#include "services/versioninfo/VersionBlock.h"
+#include "core/services/versioninfo/VersionBlock.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "services/versioninfo/VersionBlockWriter.h"
+#include "core/services/versioninfo/VersionBlockWriter.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "services/versioninfo/VersionInfo.h"
+#include "core/services/versioninfo/VersionInfo.h"
 
 #include <QFile>
 

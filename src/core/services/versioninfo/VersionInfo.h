@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "platform/Exception.h"
-#include "services/versioninfo/VersionBlock.h"
+#include "core/platform/Exception.h"
+#include "core/services/versioninfo/VersionBlock.h"
 
 // The twelve text values of a version block, in the block's customary order. Absent is empty.
 struct TEXEVersionData {

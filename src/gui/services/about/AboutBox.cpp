@@ -1,13 +1,13 @@
-#include "services/about/AboutBox.h"
+#include "gui/services/about/AboutBox.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Paths.h"
-#include "platform/Shell.h"
-#include "platform/TickCount.h"
-#include "services/about/AboutRules.h"
-#include "services/check/Site.h"
-#include "services/translation/Translation.h"
-#include "parts/WindowParts.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/Paths.h"
+#include "core/platform/Shell.h"
+#include "core/platform/TickCount.h"
+#include "core/services/about/AboutRules.h"
+#include "core/services/check/Site.h"
+#include "core/services/translation/Translation.h"
+#include "gui/parts/WindowParts.h"
 
 #include <QAction>
 #include <QApplication>

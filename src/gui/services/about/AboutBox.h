@@ -3,8 +3,8 @@
 // menu, the site link, a falling-characters rain around the panel, and a hidden picture that
 // slides into view when the icon is double-clicked.
 
-#include "services/about/Rain.h"
-#include "parts/WindowParts.h"
+#include "core/services/about/Rain.h"
+#include "gui/parts/WindowParts.h"
 
 #include <QDialog>
 #include <QHash>

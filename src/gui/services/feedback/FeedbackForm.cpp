@@ -1,11 +1,11 @@
-#include "services/feedback/FeedbackForm.h"
+#include "gui/services/feedback/FeedbackForm.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Shell.h"
-#include "services/check/ServerRequests.h"
-#include "services/check/Site.h"
-#include "services/translation/Translation.h"
-#include "parts/WindowParts.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/Shell.h"
+#include "core/services/check/ServerRequests.h"
+#include "core/services/check/Site.h"
+#include "core/services/translation/Translation.h"
+#include "gui/parts/WindowParts.h"
 
 #include <QFontDatabase>
 #include <QFrame>

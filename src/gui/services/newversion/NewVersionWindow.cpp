@@ -1,10 +1,10 @@
-#include "services/newversion/NewVersionWindow.h"
+#include "gui/services/newversion/NewVersionWindow.h"
 
-#include "parts/Images.h"
-#include "platform/Shell.h"
-#include "services/check/Site.h"
-#include "services/translation/Translation.h"
-#include "parts/WindowParts.h"
+#include "core/platform/Shell.h"
+#include "core/services/check/Site.h"
+#include "core/services/translation/Translation.h"
+#include "gui/parts/Images.h"
+#include "gui/parts/WindowParts.h"
 
 #include <QApplication>
 #include <QCloseEvent>

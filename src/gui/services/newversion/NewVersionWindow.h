@@ -2,7 +2,7 @@
 // The small borderless notice in the top right corner that announces a new version, links to its
 // download and goes away by itself. Created once per run; closing only hides it.
 
-#include "parts/WindowParts.h"
+#include "gui/parts/WindowParts.h"
 
 #include <QPoint>
 #include <QPointer>
