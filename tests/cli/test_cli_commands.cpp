@@ -41,7 +41,7 @@ class TestCliCommands : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(work.isValid());
-        QVERIFY(program.install(QStringLiteral(FAKE_WHISPER_CLI)));
+        QVERIFY(program.install(QStringLiteral(VELTRINO_FAKE_WHISPER_CLI)));
     }
 
     void usageErrors_data() {

@@ -3,6 +3,7 @@
 // names, several formats from one recognition, the thread rule, and Ctrl-C.
 
 #include "CliProgram.h"
+#include "RecognizerDouble.h"
 #include "TestEnvironment.h"
 
 #include "core/app/engine/ConversionEngine.h"
@@ -26,20 +27,6 @@ namespace {
 // An input whose first line tells the double what to do; args_file records every run.
 QByteArray Script(const QString& argsFile, const QByteArray& keys = "segment=0,2, hello") {
     return "#fake-whisper\nargs_file=" + QFile::encodeName(argsFile) + '\n' + keys + '\n';
-}
-
-// The runs the double recorded: each the list of its arguments.
-QList<QStringList> RecordedRuns(const QString& argsFile) {
-    QList<QStringList> runs{{}};
-    const QList<QByteArray> lines = testenv::readFile(argsFile).split('\n');
-    for (const QByteArray& line : lines) {
-        if (line == "--")
-            runs.append(QStringList());
-        else if (!line.isEmpty())
-            runs.last().append(QString::fromUtf8(line));
-    }
-    runs.removeLast();
-    return runs;
 }
 
 QList<QJsonObject> JsonLines(const CliResult& result) {
@@ -88,7 +75,7 @@ class TestCliConvert : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(work.isValid());
-        QVERIFY(program.install(QStringLiteral(FAKE_WHISPER_CLI)));
+        QVERIFY(program.install(QStringLiteral(VELTRINO_FAKE_WHISPER_CLI)));
     }
     void init() {
         QDir dir(work.path());
@@ -235,7 +222,7 @@ private Q_SLOTS:
                                          QStringLiteral("lrc,srt"), QStringLiteral("--format"),
                                          QStringLiteral("vtt"), audio(QStringLiteral("x.wav"))});
         QCOMPARE(r.exitCode, 0);
-        const QList<QStringList> runs = RecordedRuns(argsFile());
+        const QList<QStringList> runs = testenv::recordedRuns(argsFile());
         QCOMPARE(runs.size(), 1);
         QVERIFY(runs.first().contains(QStringLiteral("-olrc")));
         QVERIFY(runs.first().contains(QStringLiteral("-osrt")));
@@ -280,7 +267,7 @@ private Q_SLOTS:
         const CliResult r = program.run(QStringList{QStringLiteral("convert")} + options +
                                         QStringList{audio(QStringLiteral("t.wav"))});
         QVERIFY(r.finished);
-        const QList<QStringList> runs = RecordedRuns(argsFile());
+        const QList<QStringList> runs = testenv::recordedRuns(argsFile());
         QCOMPARE(runs.size(), 1);
         const qsizetype at = runs.first().indexOf(QStringLiteral("-t"));
         if (expected.isEmpty())
@@ -314,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(engine.Start());
         QVERIFY(finished.wait(30000));
 
-        QList<QStringList> runs = RecordedRuns(argsFile());
+        QList<QStringList> runs = testenv::recordedRuns(argsFile());
         QCOMPARE(runs.size(), 2);
         for (QStringList& run : runs) {
             const qsizetype of = run.indexOf(QStringLiteral("-of"));
@@ -358,7 +345,7 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("args.txt"), QStringLiteral("next.wav"),
                               QStringLiteral("slow.wav")}));
         QCOMPARE(FilesUnder(program.runtime()), QStringList());
-        QCOMPARE(RecordedRuns(argsFile()).size(), 1);
+        QCOMPARE(testenv::recordedRuns(argsFile()).size(), 1);
     }
 };
 

@@ -3,6 +3,7 @@
 // base model file, an input and an output folder, the job list and the engine converting into
 // the output folder.
 
+#include "RecognizerDouble.h"
 #include "TestEnvironment.h"
 #include "core/app/engine/ConversionEngine.h"
 #include "core/app/engine/JobListModel.h"
@@ -25,10 +26,8 @@ struct EngineFixture {
         QDir(root.path()).mkpath(QStringLiteral("in"));
         QDir(root.path()).mkpath(QStringLiteral("out"));
         QDir(root.path()).mkpath(QStringLiteral("data"));
-        const QString tool = whisperFolder() + QStringLiteral("whisper-cli");
-        if (!QFile::copy(QStringLiteral(VELTRINO_FAKE_WHISPER_CLI), tool))
+        if (!testenv::installRecognizerDouble(whisperFolder() + QStringLiteral("whisper-cli")))
             qFatal("cannot install the recognizer double");
-        QFile(tool).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         testenv::writeFile(whisperFolder() + QStringLiteral("ggml-base.bin"), "model");
         engine.setWhisperFolder(whisperFolder());
         engine.setDataFolder(root.filePath(QStringLiteral("data/")));

@@ -6,6 +6,8 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <cmath>
+
 // A WAV file around 16-bit little-endian mono PCM at the given rate.
 inline QByteArray WavOfPcm(const QByteArray& pcm, quint32 rate = 16000) {
     QByteArray out;
@@ -44,4 +46,24 @@ inline QByteArray GeneratedWav(int seconds, int amplitude = 0, quint32 seed = 12
         data.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
     }
     return WavOfPcm(data);
+}
+
+// A 16-bit mono PCM tone that glides from 220 to 660 Hz over its length, so encoders have
+// something to encode and decoders something to give back.
+inline QByteArray TonePcm(double seconds, quint32 rate = 16000) {
+    const int samples = int(seconds * rate);
+    QByteArray pcm;
+    pcm.reserve(samples * 2);
+    double phase = 0;
+    for (int i = 0; i < samples; ++i) {
+        phase += 2 * M_PI * (220.0 + 440.0 * i / samples) / rate;
+        const auto v = qint16(std::lround(8000 * std::sin(phase)));
+        pcm.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+    }
+    return pcm;
+}
+
+// The tone as a WAV file.
+inline QByteArray ToneWav(double seconds, quint32 rate = 16000) {
+    return WavOfPcm(TonePcm(seconds, rate), rate);
 }

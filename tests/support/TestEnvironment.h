@@ -17,6 +17,8 @@ QString sharedTestData(const QString& name);
 // Whole-file helpers for fixtures: true when every byte was written; empty when unreadable.
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+// A shell script with that body ("#!/bin/sh" added), executable by its owner.
+bool writeScript(const QString& path, const QByteArray& body);
 
 } // namespace testenv
 

@@ -2,6 +2,7 @@
 // that cannot take the file, a language the recognizer does not know, a line length shown in
 // native digits, and file names that are not valid UTF-8.
 #include "ConversionFixture.h"
+#include "RecognizerDouble.h"
 #include "core/platform/PathBytes.h"
 
 #include <QAction>
@@ -17,10 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-QStringList recordedArguments(const QString& argsFile) {
-    return QString::fromUtf8(ConversionFixture::readFile(argsFile)).split(QLatin1Char('\n'));
-}
 
 QString reportText() {
     const QList<QWidget*> reports = ConversionFixture::reportWindows();
@@ -66,7 +63,7 @@ private Q_SLOTS:
         QVERIFY(fx.waitIdle());
         QCOMPARE(fx.results(), (QStringList{"Error", "OK"}));
         // The recognizer ran for the second job only.
-        QCOMPARE(recordedArguments(argsFile).count(QStringLiteral("--")), 1);
+        QCOMPARE(testenv::recordedRuns(argsFile).size(), 1);
         const QString report = reportText();
         QVERIFY2(report.contains(QStringLiteral("The output file could not be written: ") +
                                  fx.inputs.filePath(QStringLiteral("plain"))),
@@ -139,9 +136,11 @@ private Q_SLOTS:
             QVERIFY(fx.waitIdle());
             QCOMPARE(fx.results(), QStringList{"OK"});
         }
-        const QStringList args = recordedArguments(argsFile);
-        QCOMPARE(args.value(args.indexOf(QStringLiteral("-l")) + 1), passed);
-        QCOMPARE(args.value(args.lastIndexOf(QStringLiteral("-l")) + 1), passed);
+        const QList<QStringList> runs = testenv::recordedRuns(argsFile);
+        const QStringList& first = runs.first();
+        const QStringList& last = runs.last();
+        QCOMPARE(first.value(first.indexOf(QStringLiteral("-l")) + 1), passed);
+        QCOMPARE(last.value(last.indexOf(QStringLiteral("-l")) + 1), passed);
         // Told once, in words that name the language, however many runs follow.
         QCOMPARE(fx.scripted.dialogs.boxes.size(), told ? 1 : 0);
         if (told)
@@ -160,7 +159,7 @@ private Q_SLOTS:
                  qPrintable(form.SpinEdit1->text()));
         form.Button1->click();
         QVERIFY(fx.waitIdle());
-        const QStringList args = recordedArguments(argsFile);
+        const QStringList args = testenv::recordedRuns(argsFile).value(0);
         QCOMPARE(args.value(args.indexOf(QStringLiteral("-ml")) + 1), QStringLiteral("40"));
         QVERIFY(args.contains(QStringLiteral("-sow")));
     }

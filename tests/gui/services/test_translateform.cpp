@@ -281,9 +281,7 @@ private Q_SLOTS:
         const QString folder = root.filePath(QStringLiteral("my app's $(touch pwned) `x`; dir"));
         QVERIFY(QDir().mkpath(folder));
         const QString program = folder + QStringLiteral("/run me");
-        writeFile(program, "#!/bin/sh\necho started > \"$(dirname \"$0\")/marker\"\n");
-        QVERIFY(
-            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(testenv::writeScript(program, "echo started > \"$(dirname \"$0\")/marker\""));
         const QString script = WriteRestartScript(root.path() + QLatin1Char('/'), program);
         QProcess sh;
         sh.setWorkingDirectory(root.path());

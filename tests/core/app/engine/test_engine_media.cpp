@@ -79,8 +79,7 @@ private Q_SLOTS:
         EngineFixture fx;
         // ffmpeg reading its input in real time: a minute-long decoding to stop.
         const QString slow = fx.root.filePath(QStringLiteral("slow-ffmpeg"));
-        QVERIFY(testenv::writeFile(slow, "#!/bin/sh\nexec ffmpeg -re \"$@\"\n"));
-        QFile(slow).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QVERIFY(testenv::writeScript(slow, "exec ffmpeg -re \"$@\""));
         fx.engine.setFfmpegProgram(slow);
         const QString source = fx.root.filePath(QStringLiteral("in/long.m4a"));
         QVERIFY(makeMedia({"-f", "lavfi", "-i", "sine=d=60", "-c:a", "aac", source}));
@@ -130,8 +129,7 @@ private Q_SLOTS:
     void ffmpegKilledBySignalEndsTheJob() {
         EngineFixture fx;
         const QString crashing = fx.root.filePath(QStringLiteral("crashing-ffmpeg"));
-        QVERIFY(testenv::writeFile(crashing, "#!/bin/sh\nkill -SEGV $$\n"));
-        QFile(crashing).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QVERIFY(testenv::writeScript(crashing, "kill -SEGV $$"));
         fx.engine.setFfmpegProgram(crashing);
         const QString args = fx.root.filePath(QStringLiteral("args.txt"));
         const QString source = fx.root.filePath(QStringLiteral("in/b.m4a"));

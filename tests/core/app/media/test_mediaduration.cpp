@@ -2,6 +2,7 @@
 // one on files ffmpeg makes here, and stand-in scripts for its answers, its arguments and a
 // prober that never ends), and the probe that measures on a thread of its own.
 
+#include "GeneratedAudio.h"
 #include "TestEnvironment.h"
 #include "core/app/media/MediaDuration.h"
 #include "core/platform/PathBytes.h"
@@ -83,21 +84,7 @@ QByteArray zeros(int n) {
 
 // 16-bit mono PCM at 16 kHz: a gliding tone, so encoders have something to encode.
 QByteArray toneWav(double seconds) {
-    constexpr int Rate = 16000;
-    const int samples = int(seconds * Rate);
-    QByteArray pcm;
-    pcm.reserve(samples * 2);
-    double phase = 0;
-    for (int i = 0; i < samples; ++i) {
-        phase += 2 * M_PI * (220.0 + 440.0 * i / samples) / Rate;
-        pcm += le16(quint16(qint16(std::lround(8000 * std::sin(phase)))));
-    }
-    return riff(chunk("fmt ", fmtBody(1, 1, Rate, 16)) + chunk("data", pcm));
-}
-
-bool writeScript(const QString& path, const QByteArray& body) {
-    return writeFile(path, "#!/bin/sh\n" + body + "\n") &&
-           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return riff(chunk("fmt ", fmtBody(1, 1, 16000, 16)) + chunk("data", TonePcm(seconds)));
 }
 
 bool processGone(pid_t pid) {
@@ -111,7 +98,7 @@ public:
     explicit THungProber(const QString& folder)
         : FScript(folder + "/hung-prober"), FFifo(folder + "/pid.fifo") {
         FReady = ::mkfifo(QFile::encodeName(FFifo).constData(), 0600) == 0 &&
-                 writeScript(FScript, "echo $$ > '" + FFifo.toUtf8() + "'\nexec tail -f /dev/null");
+                 testenv::writeScript(FScript, "echo $$ > '" + FFifo.toUtf8() + "'\nexec tail -f /dev/null");
         FReader = ::open(QFile::encodeName(FFifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
     ~THungProber() {
@@ -283,7 +270,7 @@ private Q_SLOTS:
         QFETCH(double, seconds);
         TDurationQuery query;
         query.Prober = FDir.filePath(QStringLiteral("answering-prober"));
-        QVERIFY(writeScript(query.Prober, script));
+        QVERIFY(testenv::writeScript(query.Prober, script));
         const QString path = fixture(QStringLiteral("some.m4a"), file);
         QVERIFY(std::abs(MediaDurationSeconds(path, query) - seconds) < Exact);
     }
@@ -308,7 +295,7 @@ private Q_SLOTS:
         query.Prober = folder + "/echoing-prober";
         const QString linkFile = folder + "/link.txt";
         // Records its arguments, and where the file argument leads when it is a link.
-        QVERIFY(writeScript(query.Prober, "printf '%s\\n' \"$@\" > '" + argsFile.toUtf8() +
+        QVERIFY(testenv::writeScript(query.Prober, "printf '%s\\n' \"$@\" > '" + argsFile.toUtf8() +
                                               "'\nreadlink \"$7\" > '" + linkFile.toUtf8() +
                                               "'\necho 1.5"));
         const QByteArray bytes = QFile::encodeName(folder) + '/' + name;
