@@ -1,6 +1,9 @@
 #include "cli/CliOptions.h"
 
+#include "core/app/output/OutputFormats.h"
 #include "core/app/recognizer/SpokenLanguages.h"
+#include "core/app/settings/JobOptions.h"
+#include "core/models/ModelCatalogue.h"
 #include "core/models/ModelRepository.h"
 
 #include <QDir>
@@ -10,12 +13,6 @@
 #include <utility>
 
 namespace {
-
-const QStringList& FormatNames() {
-    static const QStringList names{QStringLiteral("lrc"), QStringLiteral("srt"),
-                                   QStringLiteral("vtt"), QStringLiteral("txt")};
-    return names;
-}
 
 std::optional<int> IntegerOf(const QString& text, int minimum) {
     bool ok = false;
@@ -66,56 +63,66 @@ QString Bad(const QString& option, const QString& value, const QString& allowed)
     return QStringLiteral("bad value \"%1\" for %2 (%3)").arg(value, option, allowed);
 }
 
+// "lrc, srt, vtt or txt" from the format table.
+QString FormatChoices() {
+    QStringList keys = OutputFormatKeys();
+    const QString last = keys.takeLast();
+    return keys.isEmpty() ? last : keys.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
 // Applies one valued option of convert; an error text or empty.
-QString ApplyConvertValue(const QString& option, const QString& value, TConvertOptions& o,
+QString ApplyConvertValue(const QString& option, const QString& value, TJobSettings& job,
                           bool& formatsGiven, const QString& relativeBase) {
     if (option == QStringLiteral("--format")) {
         if (!formatsGiven)
-            o.OutputTypes.clear();
+            job.Formats.clear();
         formatsGiven = true;
         for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const int type = OutputTypeOf(part.trimmed());
-            if (type < 0)
-                return Bad(option, part, QStringLiteral("lrc, srt, vtt or txt"));
-            if (!o.OutputTypes.contains(type))
-                o.OutputTypes.append(type);
+            const TOutputFormat* format = OutputFormatOfKey(part.trimmed());
+            if (!format)
+                return Bad(option, part, FormatChoices());
+            if (!job.Formats.contains(format->Key))
+                job.Formats.append(format->Key);
         }
-        return o.OutputTypes.isEmpty() ? Missing(option) : QString();
+        return job.Formats.isEmpty() ? Missing(option) : QString();
     }
     if (option == QStringLiteral("--max-len")) {
         const std::optional<int> n = IntegerOf(value, 0);
         if (!n)
             return Bad(option, value, QStringLiteral("a whole number, 0 for no limit"));
-        o.LineLength = *n;
+        job.LineLength = *n;
         return {};
     }
     if (option == QStringLiteral("--threads")) {
         const std::optional<int> n = IntegerOf(value, 1);
         if (!n)
             return Bad(option, value, QStringLiteral("a whole number from 1 on"));
-        o.Threads = *n;
+        job.Threads = *n;
         return {};
     }
     if (option == QStringLiteral("--language")) {
         if (value.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0) {
-            o.LanguageItem.clear();
+            job.AutoDetect = true;
+            job.LanguageItem.clear();
             return {};
         }
-        o.LanguageItem = LanguageItemFor(value);
-        return o.LanguageItem.isEmpty()
+        job.LanguageItem = LanguageItemFor(value);
+        job.AutoDetect = job.LanguageItem.isEmpty();
+        return job.LanguageItem.isEmpty()
                    ? Bad(option, value, QStringLiteral("auto, a code such as de, or a name"))
                    : QString();
     }
     if (option == QStringLiteral("--model")) {
-        o.ModelIndex = ModelIndexOf(value);
-        return o.ModelIndex < 0 ? Bad(option, value, ModelKeys().join(QStringLiteral(", ")))
-                                : QString();
+        job.ModelIndex = ModelIndexOf(value);
+        return job.ModelIndex < 0 ? Bad(option, value, ModelKeys().join(QStringLiteral(", ")))
+                                  : QString();
     }
     if (option == QStringLiteral("--output-dir")) {
         if (value.isEmpty())
             return Missing(option);
-        o.OutputFolder = QDir::cleanPath(
+        job.Destination = QDir::cleanPath(
             QDir::isAbsolutePath(value) ? value : relativeBase + QLatin1Char('/') + value);
+        job.UseSourceFolder = false;
         return {};
     }
     if (option == QStringLiteral("--encoding")) {
@@ -124,11 +131,11 @@ QString ApplyConvertValue(const QString& option, const QString& value, TConvertO
         const qsizetype index = names.indexOf(value.toLower());
         if (index < 0)
             return Bad(option, value, QStringLiteral("utf8-bom, utf8 or ansi"));
-        o.Encoding = static_cast<TOutputEncoding>(index);
+        job.Encoding = static_cast<TOutputEncoding>(index);
         return {};
     }
-    if (option == QStringLiteral("--prompt")) {
-        o.Prompt = value;
+    if (const TTextOption* text = TextOptionOfFlag(option)) {
+        job.*text->Member = value;
         return {};
     }
     return QStringLiteral("unknown option %1").arg(option);
@@ -136,11 +143,11 @@ QString ApplyConvertValue(const QString& option, const QString& value, TConvertO
 
 bool IsConvertValueOption(const QString& option) {
     static const QStringList valued{
-        QStringLiteral("--format"),     QStringLiteral("--max-len"), QStringLiteral("--language"),
-        QStringLiteral("--model"),      QStringLiteral("--threads"), QStringLiteral("--encoding"),
-        QStringLiteral("--output-dir"), QStringLiteral("--prompt"),
+        QStringLiteral("--format"),   QStringLiteral("--max-len"),  QStringLiteral("--language"),
+        QStringLiteral("--model"),    QStringLiteral("--threads"),  QStringLiteral("--encoding"),
+        QStringLiteral("--output-dir"),
     };
-    return valued.contains(option);
+    return valued.contains(option) || TextOptionOfFlag(option);
 }
 
 void ParseConvert(TArgumentWalker& walker, TCliRequest& r, const QString& relativeBase) {
@@ -160,7 +167,7 @@ void ParseConvert(TArgumentWalker& walker, TCliRequest& r, const QString& relati
             return;
         } else if (IsConvertValueOption(arg)) {
             const std::optional<QString> value = walker.TakeValue();
-            r.Error = value ? ApplyConvertValue(arg, *value, o, formatsGiven, relativeBase)
+            r.Error = value ? ApplyConvertValue(arg, *value, o.Job, formatsGiven, relativeBase)
                             : Missing(arg);
         } else if (walker.HasInlineValue()) {
             r.Error = QStringLiteral("option %1 takes no value").arg(arg);
@@ -171,26 +178,16 @@ void ParseConvert(TArgumentWalker& walker, TCliRequest& r, const QString& relati
         } else if (arg == QStringLiteral("--json")) {
             o.Json = true;
         } else if (arg == QStringLiteral("--report")) {
-            o.Report = true;
-        } else if (arg == QStringLiteral("--karaoke")) {
-            o.Karaoke = true;
-        } else if (arg == QStringLiteral("--two-line")) {
-            o.TwoLine = true;
-        } else if (arg == QStringLiteral("--all-media")) {
-            o.AllMedia = true;
-        } else if (arg == QStringLiteral("--skip-silence")) {
-            o.SkipSilence = true;
-        } else if (arg == QStringLiteral("--translate")) {
-            o.Translate = true;
-        } else if (arg == QStringLiteral("--no-gpu")) {
-            o.NoGpu = true;
+            o.Job.ShowErrorDetails = true;
+        } else if (const TSwitchOption* option = SwitchOptionOfFlag(arg)) {
+            o.Job.*option->Member = !option->FlagTurnsOff;
         } else {
             r.Error = QStringLiteral("unknown option %1").arg(arg);
         }
     }
     if (!r.Error.isEmpty())
         return;
-    if (besideSource && !o.OutputFolder.isEmpty())
+    if (besideSource && !o.Job.UseSourceFolder)
         r.Error = QStringLiteral("--output-dir and --beside-source exclude each other");
     else if (o.Paths.isEmpty())
         r.Error = QStringLiteral("convert needs at least one file or folder");
@@ -259,19 +256,22 @@ void ParseModels(TArgumentWalker& walker, TCliRequest& r) {
 
 } // namespace
 
-const QStringList& ModelKeys() {
-    static const QStringList keys{QStringLiteral("base"), QStringLiteral("small"),
-                                  QStringLiteral("medium"), QStringLiteral("large"),
-                                  QStringLiteral("large-turbo")};
+TJobSettings TConvertOptions::CommandLineDefaults() {
+    TJobSettings job;
+    job.UseSourceFolder = true;
+    job.ShowErrorDetails = false;
+    return job;
+}
+
+QStringList ModelKeys() {
+    QStringList keys;
+    for (const TModelInfo& model : ModelCatalogue())
+        keys.append(model.Key);
     return keys;
 }
 
 int ModelIndexOf(const QString& key) {
     return int(ModelKeys().indexOf(key.toLower()));
-}
-
-int OutputTypeOf(const QString& name) {
-    return int(FormatNames().indexOf(name.toLower()));
 }
 
 QString LanguageItemFor(const QString& text) {

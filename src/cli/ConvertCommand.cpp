@@ -21,27 +21,10 @@
 #include <unistd.h>
 
 TJobSettings JobSettingsFor(const TConvertOptions& options) {
-    TJobSettings settings;
-    settings.OutputType = options.OutputTypes.value(0, 0);
-    settings.MoreOutputTypes = options.OutputTypes.mid(1);
-    settings.LineLength = options.LineLength;
-    settings.AutoDetect = options.LanguageItem.isEmpty();
-    if (!settings.AutoDetect)
-        settings.LanguageItem = options.LanguageItem;
-    settings.ModelIndex = options.ModelIndex;
-    settings.UseSourceFolder = options.OutputFolder.isEmpty();
-    settings.Destination = options.OutputFolder;
-    settings.Encoding = options.Encoding;
-    settings.ShowErrorDetails = options.Report;
+    TJobSettings settings = options.Job;
     // An explicit count is passed as given; the default follows the window's rule.
-    settings.Threads =
-        options.Threads > 0 ? options.Threads : ThreadsArgumentFor(UsableProcessorCount());
-    settings.WordTimedLyrics = options.Karaoke;
-    settings.TwoLineSubtitles = options.TwoLine;
-    settings.SkipSilence = options.SkipSilence;
-    settings.TranslateToEnglish = options.Translate;
-    settings.Prompt = options.Prompt;
-    settings.UseGpu = !options.NoGpu;
+    if (settings.Threads <= 0)
+        settings.Threads = ThreadsArgumentFor(UsableProcessorCount());
     return settings;
 }
 
@@ -101,7 +84,7 @@ public:
     TConsoleRun& operator=(const TConsoleRun&) = delete;
 
     int Exec() {
-        const QStringList jobs = JobsOf(FOptions.Paths, FOptions.AllMedia, FProgress);
+        const QStringList jobs = JobsOf(FOptions.Paths, FSettings.IncludeMedia, FProgress);
         if (jobs.isEmpty()) {
             std::fputs("veltrino-cli: nothing to convert\n", stderr);
             return 1;
@@ -141,9 +124,9 @@ private:
             if (FToldFallBack)
                 return;
             FToldFallBack = true;
-            const QString wanted = FEngine.ModelFileOf(FOptions.ModelIndex);
+            const QString wanted = FEngine.ModelFileOf(FSettings.ModelIndex);
             FProgress.Message(QStringLiteral("model %1 is not present (%2); using base")
-                                  .arg(ModelKeysText(FOptions.ModelIndex), wanted));
+                                  .arg(ModelKeys().value(FSettings.ModelIndex), wanted));
         });
         QObject::connect(&FEngine, &TConversionEngine::timeLeft, &FProgress,
                          [this](qint64 fileMs, qint64 runMs) {
@@ -161,8 +144,6 @@ private:
                                      .arg(name));
                          });
     }
-
-    static QString ModelKeysText(int index) { return ModelKeys().value(index); }
 
     void JobStarted() {
         // The engine asks before it moves its current row on; no row of this list is ever
@@ -219,7 +200,7 @@ bool PrepareOutputFolder(const QString& folder) {
 } // namespace
 
 int RunConvert(const TConvertOptions& options, const TProgramPlace& place) {
-    if (!PrepareOutputFolder(options.OutputFolder))
+    if (!options.Job.UseSourceFolder && !PrepareOutputFolder(options.Job.Destination))
         return 2;
     TConsoleRun run(options, place);
     return run.Exec();

@@ -1,5 +1,10 @@
 #include "cli/HelpText.h"
 
+#include "core/app/output/OutputFormats.h"
+#include "core/app/settings/JobOptions.h"
+
+#include <QStringList>
+
 namespace {
 
 const char* const ProgramHelp = R"(Usage: veltrino-cli COMMAND [OPTIONS] [ARGUMENTS]
@@ -27,8 +32,7 @@ file under it. A file named on the command line may also be a video or another a
 "song (2).lrc" is used when "song.lrc" exists.
 
 Options:
-  --format F          lrc, srt, vtt or txt (default lrc); repeat it or give a comma-separated
-                      list to write several formats from one recognition
+%FORMATS%
   --max-len N         longest line in characters (default 40; 0: no limit)
   --language L        auto (default), a code such as de, or a name such as German
   --model M           base (default), small, medium, large or large-turbo; a model that is not
@@ -37,15 +41,7 @@ Options:
   --beside-source     write each output beside its source (the default)
   --encoding E        utf8-bom (default), utf8 or ansi (the locale's encoding)
   --threads N         recognizer threads (default: every core this process may use)
-  --all-media         folders also give video and other audio files (.m4a, .opus, .mp4...)
-  --karaoke           LRC with the time of every word: [mm:ss.xx]<mm:ss.xx>word ...
-  --two-line          SRT and VTT cues of at most two balanced lines, laid out for reading
-                      (with --karaoke or --two-line, TXT holds one sentence per line)
-  --skip-silence      recognise only the stretches with a voice (voice-activity detection)
-  --translate         translate the speech into English
-  --prompt TEXT       names and words the recognizer should know, as one line
-  --no-gpu            keep the recognizer on the processor even where a graphics card works
-  --quiet, -q         print errors only
+%OPTIONS%  --quiet, -q         print errors only
   --json              one JSON object per finished job on standard output
   --report            print the failure report of each failed job on standard error
   -h, --help          this text
@@ -74,11 +70,42 @@ Options:
   -h, --help          this text
 )";
 
+// "  --flag VALUE        help", continued lines indented to the help's column.
+QString OptionLines(const QString& flag, const QString& help) {
+    constexpr int column = 22;
+    QStringList lines = help.split(QLatin1Char('\n'));
+    QString text = (QStringLiteral("  ") + flag).leftJustified(column - 1) + QLatin1Char(' ') +
+                   lines.takeFirst() + QLatin1Char('\n');
+    for (const QString& line : lines)
+        text += QString(column, QLatin1Char(' ')) + line + QLatin1Char('\n');
+    return text;
+}
+
+// The convert help's lines that come from the tables: the formats and the options.
+QString ConvertText() {
+    const QStringList keys = OutputFormatKeys();
+    QString formats = keys.mid(0, keys.size() - 1).join(QStringLiteral(", ")) +
+                      QStringLiteral(" or ") + keys.last();
+    QString text = QString::fromUtf8(ConvertHelp);
+    text.replace(QStringLiteral("%FORMATS%\n"),
+                 OptionLines(QStringLiteral("--format F"),
+                             formats + QStringLiteral(" (default ") + keys.first() +
+                                 QStringLiteral("); repeat it or give a comma-separated\nlist to "
+                                                "write several formats from one recognition")));
+    QString options;
+    for (const TSwitchOption& option : SwitchOptions())
+        options += OptionLines(option.Flag, option.FlagHelp);
+    for (const TTextOption& option : TextOptions())
+        options += OptionLines(option.Flag + QLatin1Char(' ') + option.ValueName, option.FlagHelp);
+    text.replace(QStringLiteral("%OPTIONS%"), options);
+    return text;
+}
+
 } // namespace
 
 QString HelpText(const QString& topic) {
     if (topic == QStringLiteral("convert"))
-        return QString::fromUtf8(ConvertHelp);
+        return ConvertText();
     if (topic == QStringLiteral("models"))
         return QString::fromUtf8(ModelsHelp);
     if (topic == QStringLiteral("fetch"))

@@ -1,6 +1,7 @@
 // What the conversion engine gained for the command line: several output types from one
 // recognition, and the recognizer's -t.
 
+#include "RecognizerDouble.h"
 #include "TestEnvironment.h"
 
 #include "core/app/engine/ConversionEngine.h"
@@ -40,15 +41,7 @@ class TestCliEngine : public QObject {
         engine->Start();
         if (!finished.wait(30000))
             return {};
-        QList<QStringList> runs{{}};
-        for (const QByteArray& line : testenv::readFile(argsFile()).split('\n')) {
-            if (line == "--")
-                runs.append(QStringList());
-            else if (!line.isEmpty())
-                runs.last().append(QString::fromUtf8(line));
-        }
-        runs.removeLast();
-        return runs;
+        return testenv::recordedRuns(argsFile());
     }
 
 private Q_SLOTS:
@@ -56,8 +49,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(program() + QStringLiteral("/whisper")));
         QVERIFY(QDir().mkpath(media()));
         const QString tool = program() + QStringLiteral("/whisper/whisper-cli");
-        QVERIFY(QFile::copy(QStringLiteral(FAKE_WHISPER_CLI), tool));
-        QVERIFY(QFile::setPermissions(tool, QFile::permissions(QStringLiteral(FAKE_WHISPER_CLI))));
+        QVERIFY(testenv::installRecognizerDouble(tool));
         QVERIFY(testenv::writeFile(program() + QStringLiteral("/whisper/ggml-base.bin"), "m"));
     }
     void init() { QFile::remove(argsFile()); }
@@ -92,8 +84,9 @@ private Q_SLOTS:
         const QString base = input.chopped(4);
         QVERIFY(testenv::writeFile(base + extensions.last(), "keep"));
         TJobSettings settings;
-        settings.OutputType = first;
-        settings.MoreOutputTypes = more;
+        settings.Formats = {OutputFormats().at(first).Key};
+        for (const int type : more)
+            settings.Formats.append(OutputFormats().at(type).Key);
         settings.UseSourceFolder = true;
         const QList<QStringList> runs = RunOne(input, settings);
         QCOMPARE(runs.size(), 1);
@@ -120,7 +113,7 @@ private Q_SLOTS:
         const QString input = media() + QStringLiteral("/half.wav");
         QVERIFY(testenv::writeFile(input, "#fake-whisper\noutput=empty\n"));
         TJobSettings settings;
-        settings.MoreOutputTypes = {1};
+        settings.Formats = {QStringLiteral("lrc"), QStringLiteral("srt")};
         settings.UseSourceFolder = true;
         settings.ShowErrorDetails = false;
         RunOne(input, settings);

@@ -7,6 +7,7 @@
 #include "cli/ConvertCommand.h"
 #include "cli/JobReport.h"
 #include "cli/TerminalProgress.h"
+#include "core/app/output/OutputFormats.h"
 #include "core/app/recognizer/RecognizerCommand.h"
 
 #include "core/app/engine/TimeLeftText.h"
@@ -27,8 +28,7 @@ private Q_SLOTS:
                                                QStringLiteral("/base"));
         QCOMPARE(r.Error, QString());
         const TJobSettings s = JobSettingsFor(r.Convert);
-        QCOMPARE(s.OutputType, 0);
-        QCOMPARE(s.MoreOutputTypes, QList<int>());
+        QCOMPARE(s.Formats, QStringList{QStringLiteral("lrc")});
         QCOMPARE(s.LineLength, 40);
         QVERIFY(s.AutoDetect);
         QCOMPARE(s.ModelIndex, 0);
@@ -85,12 +85,15 @@ private Q_SLOTS:
                                                QStringLiteral("/base"));
         QCOMPARE(r.Error, QString());
         QCOMPARE(r.Command, TCliCommand::Convert);
-        QCOMPARE(r.Convert.OutputTypes, types);
-        QCOMPARE(r.Convert.LineLength, lineLength);
-        QCOMPARE(r.Convert.LanguageItem, language);
-        QCOMPARE(r.Convert.ModelIndex, model);
-        QCOMPARE(r.Convert.OutputFolder, folder);
-        QCOMPARE(int(r.Convert.Encoding), encoding);
+        QStringList keys;
+        for (const int type : types)
+            keys.append(OutputFormats().at(type).Key);
+        QCOMPARE(r.Convert.Job.Formats, keys);
+        QCOMPARE(r.Convert.Job.LineLength, lineLength);
+        QCOMPARE(r.Convert.Job.LanguageItem, language);
+        QCOMPARE(r.Convert.Job.ModelIndex, model);
+        QCOMPARE(r.Convert.Job.Destination, folder);
+        QCOMPARE(int(r.Convert.Job.Encoding), encoding);
     }
 
     // Each switch reaches exactly its job setting; none of them is on by default.
@@ -117,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(s.TranslateToEnglish, on == "TranslateToEnglish");
         QCOMPARE(s.UseGpu, on != "NoGpu");
         QCOMPARE(s.Prompt, QString());
-        QVERIFY(!r.Convert.AllMedia);
+        QVERIFY(!r.Convert.Job.IncludeMedia);
     }
 
     void promptAndAllMedia() {
@@ -126,13 +129,13 @@ private Q_SLOTS:
             {"convert", "--all-media", "--prompt", prompt, "--prompt=--karaoke", "dir"},
             QStringLiteral("/"));
         QCOMPARE(r.Error, QString());
-        QVERIFY(r.Convert.AllMedia);
+        QVERIFY(r.Convert.Job.IncludeMedia);
         // The last one counts, and a value that looks like an option is a value.
         QCOMPARE(JobSettingsFor(r.Convert).Prompt, QStringLiteral("--karaoke"));
-        QVERIFY(!r.Convert.Karaoke);
+        QVERIFY(!r.Convert.Job.WordTimedLyrics);
         const TCliRequest first =
             ParseCommandLine({"convert", "--prompt", prompt, "dir"}, QStringLiteral("/"));
-        QCOMPARE(first.Convert.Prompt, prompt);
+        QCOMPARE(first.Convert.Job.Prompt, prompt);
         QCOMPARE(ParseCommandLine({"convert", "--prompt"}, QStringLiteral("/")).Error,
                  QStringLiteral("option --prompt needs a value"));
     }

@@ -4,7 +4,7 @@
 
 #include "GeneratedAudio.h"
 #include "TestEnvironment.h"
-#include "core/app/recognizer/RecognizerOutput.h"
+#include "core/app/recognizer/ConsoleLines.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "TestEnvironment.h"
-#include "core/app/recognizer/RecognizerOutput.h"
+#include "core/app/recognizer/ConsoleLines.h"
 
 #include <QCoreApplication>
 #include <QLocale>

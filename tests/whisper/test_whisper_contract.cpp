@@ -8,7 +8,7 @@
 
 #include "GeneratedAudio.h"
 #include "TestEnvironment.h"
-#include "core/app/recognizer/RecognizerOutput.h"
+#include "core/app/recognizer/ConsoleLines.h"
 #include "core/app/recognizer/SpokenLanguages.h"
 
 #include <QCoreApplication>
@@ -34,19 +34,9 @@ constexpr int kSampleRate = 16000;
 constexpr double kSeconds = 2.5;
 constexpr int kRunTimeoutMs = 180000;
 
-// 16-bit mono PCM: a tone that glides, so encoders have something to encode.
+// A tone that glides, so encoders have something to encode.
 QByteArray makeWav(double seconds) {
-    const int samples = int(seconds * kSampleRate);
-    QByteArray pcm;
-    pcm.reserve(samples * 2);
-    double phase = 0;
-    for (int i = 0; i < samples; ++i) {
-        const double hz = 220.0 + 440.0 * i / samples;
-        phase += 2 * M_PI * hz / kSampleRate;
-        const auto v = qint16(std::lround(8000 * std::sin(phase)));
-        pcm.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
-    }
-    return WavOfPcm(pcm, kSampleRate);
+    return ToneWav(seconds, kSampleRate);
 }
 
 // The encoder that turns the WAV into the given format, with its arguments.

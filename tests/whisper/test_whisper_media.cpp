@@ -73,7 +73,7 @@ private Q_SLOTS:
         for (const bool words : {false, true}) {
             EngineFixture fx;
             QVERIFY(useRealRecognizer(fx));
-            fx.settings.OutputType = type;
+            fx.settings.Formats = {OutputFormats().at(type).Key};
             fx.settings.WordTimedLyrics = words;
             fx.settings.TwoLineSubtitles = words;
             const QString input = fx.root.filePath(QStringLiteral("in/clip.wav"));
@@ -84,7 +84,7 @@ private Q_SLOTS:
             results << fx.results();
             // The JSON was there and read: no fall-back was needed.
             QCOMPARE(notes.size(), 0);
-            const QString file = fx.output(QStringLiteral("clip") + OutputTypeAt(type).Extension);
+            const QString file = fx.output(QStringLiteral("clip") + OutputFormats().at(type).Extension);
             outputs.append(QFile::exists(file) ? std::optional(testenv::readFile(file))
                                                : std::nullopt);
             QCOMPARE(QDir(fx.engine.workFolder()).entryList(QDir::Files), QStringList());

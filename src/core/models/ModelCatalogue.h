@@ -1,6 +1,6 @@
 #pragma once
-// The five speech models: list caption, local file name, where it lives and what the repository
-// calls it.
+// The five speech models: key, list caption, local file name, where it lives and what the
+// repository calls it.
 
 #include <QHash>
 #include <QList>
@@ -8,6 +8,7 @@
 #include <optional>
 
 struct TModelInfo {
+    QString Key;          // "base", "large-turbo": veltrino-cli's name for the model
     QString Caption;
     QString LocalName;
     bool InWhisperFolder; // shipped beside the recognizer; otherwise in the data folder

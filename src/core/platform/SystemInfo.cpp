@@ -1,5 +1,7 @@
 #include "core/platform/SystemInfo.h"
 
+#include "core/platform/TextLines.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,15 +20,6 @@ QByteArray readProcFile(const char* path) {
     return file.readAll();
 }
 
-QString trimmedOfControls(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
 
 } // namespace
 
@@ -54,7 +47,7 @@ QString parseCpuModelName(const QByteArray& cpuinfo) {
         const qsizetype colon = line.indexOf(':');
         if (colon < 0 || line.left(colon).trimmed() != "model name")
             continue;
-        const QString name = trimmedOfControls(QString::fromUtf8(line.mid(colon + 1)));
+        const QString name = TrimmedOfControls(QString::fromUtf8(line.mid(colon + 1)));
         if (!name.isEmpty())
             return name;
     }

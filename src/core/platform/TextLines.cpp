@@ -17,3 +17,13 @@ QStringList SplitTextLines(const QString& text) {
         lines.append(text.mid(start));
     return lines;
 }
+
+QString TrimmedOfControls(QStringView text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= 32)
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= 32)
+        --last;
+    return text.mid(first, last - first).toString();
+}

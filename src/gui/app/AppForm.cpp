@@ -1,5 +1,8 @@
 #include "gui/app/AppForm.h"
 
+#include "core/app/output/OutputFormats.h"
+#include "core/app/settings/JobOptions.h"
+
 #include "core/app/engine/JobListModel.h"
 #include "core/app/recognizer/SpokenLanguages.h"
 #include "core/app/settings/IniStore.h"
@@ -163,22 +166,26 @@ QWidget* TAppForm::CreateSettingsPanel() {
     layout->setContentsMargins(4, 0, 0, 0);
     layout->setSpacing(4);
 
-    RadioButton1 = named(new QRadioButton(QStringLiteral("LRC"), panel), "RadioButton1");
-    RadioButton2 = named(new QRadioButton(QStringLiteral("SRT"), panel), "RadioButton2");
-    RadioButton3 = named(new QRadioButton(QStringLiteral("VTT"), panel), "RadioButton3");
-    RadioButton4 = named(new QRadioButton(QStringLiteral("TXT"), panel), "RadioButton4");
-    RadioButton1->setChecked(true);
-    layout->addWidget(buddyLabel(QStringLiteral("&Output Type:"), RadioButton1, panel));
+    // One button for each format of the output choice, two to a row, in table order.
     auto* types = new QGridLayout;
-    types->addWidget(RadioButton1, 0, 0);
-    types->addWidget(RadioButton2, 0, 1);
-    types->addWidget(RadioButton3, 1, 0);
-    types->addWidget(RadioButton4, 1, 1);
+    for (const TOutputFormat& format : OutputFormats()) {
+        if (!format.InOutputChoice)
+            continue;
+        const int index = int(FOutputRadios.size());
+        const QString name = QStringLiteral("RadioButton%1").arg(index + 1);
+        auto* radio = new QRadioButton(format.Caption, panel);
+        radio->setObjectName(name);
+        types->addWidget(radio, index / 2, index % 2);
+        connect(radio, &QRadioButton::clicked, this, [this, index] { OutputTypeClick(index); });
+        FOutputRadios.append({radio, &format});
+    }
+    FOutputRadios.first().Radio->setChecked(true);
+    RadioButton1 = FOutputRadios.value(0).Radio;
+    RadioButton2 = FOutputRadios.value(1).Radio;
+    RadioButton3 = FOutputRadios.value(2).Radio;
+    RadioButton4 = FOutputRadios.value(3).Radio;
+    layout->addWidget(buddyLabel(QStringLiteral("&Output Type:"), RadioButton1, panel));
     layout->addLayout(types);
-    connect(RadioButton1, &QRadioButton::clicked, this, &TAppForm::RadioButton1Click);
-    connect(RadioButton2, &QRadioButton::clicked, this, &TAppForm::RadioButton2Click);
-    connect(RadioButton3, &QRadioButton::clicked, this, &TAppForm::RadioButton3Click);
-    connect(RadioButton4, &QRadioButton::clicked, this, &TAppForm::RadioButton4Click);
 
     CheckBoxAutoDetect =
         named(new QCheckBox(QStringLiteral("Auto Detect"), panel), "CheckBoxAutoDetect");
@@ -291,14 +298,13 @@ void TAppForm::CreateMenus() {
     ShowErrorDetails1->setChecked(true);
     connect(ShowErrorDetails1, &QAction::triggered, this, &TAppForm::ShowErrorDetails1Click);
     settingsMenu->addSeparator();
-    WordTimedLyrics1 = AddSwitchItem(settingsMenu, "WordTimedLyrics1",
-                                     QStringLiteral("Word-Timed Lyrics"), settings::WordTimedLyrics);
-    TwoLineSubtitles1 = AddSwitchItem(settingsMenu, "TwoLineSubtitles1",
-                                      QStringLiteral("Two-Line Subtitles"), settings::TwoLineSubtitles);
-    IncludeMedia1 =
-        AddSwitchItem(settingsMenu, "IncludeMedia1",
-                      QStringLiteral("Include Video and Other Media"), settings::IncludeMedia);
-    UseGpu1 = AddSwitchItem(settingsMenu, "UseGpu1", QStringLiteral("Use GPU"), settings::UseGpu);
+    for (const TSwitchOption& option : SwitchOptions())
+        if (option.Place == TOptionPlace::SettingsMenu)
+            FSwitchItems.append({AddSwitchItem(settingsMenu, option), &option});
+    WordTimedLyrics1 = SwitchItem(settings::WordTimedLyrics);
+    TwoLineSubtitles1 = SwitchItem(settings::TwoLineSubtitles);
+    IncludeMedia1 = SwitchItem(settings::IncludeMedia);
+    UseGpu1 = SwitchItem(settings::UseGpu);
     RecognitionOptions1 =
         item(settingsMenu, "RecognitionOptions1", QStringLiteral("Recognition Options..."),
              &TAppForm::RecognitionOptions1Click);
@@ -325,16 +331,23 @@ void TAppForm::CreateMenus() {
     About1 = item(help, "About1", QStringLiteral("&About..."), &TAppForm::About1Click);
 }
 
-QAction* TAppForm::AddSwitchItem(QMenu* menu, const char* name, const QString& text,
-                                 const settings::Key& key) {
-    QAction* action = named(menu->addAction(text), name);
+QAction* TAppForm::AddSwitchItem(QMenu* menu, const TSwitchOption& option) {
+    QAction* action = menu->addAction(option.Caption);
+    action->setObjectName(option.ObjectName);
     action->setCheckable(true);
-    action->setChecked(key.defaultValue == settings::On);
+    action->setChecked(option.Key->defaultValue == settings::On);
     // Qt flips the mark before the handler runs; the handler saves the new state.
-    connect(action, &QAction::triggered, this, [this, action, name = key.name] {
+    connect(action, &QAction::triggered, this, [this, action, name = option.Key->name] {
         WriteSetting(name, action->isChecked() ? settings::On : settings::Off);
     });
     return action;
+}
+
+QAction* TAppForm::SwitchItem(const settings::Key& key) const {
+    for (const TSwitchItem& item : FSwitchItems)
+        if (item.Option->Key == &key)
+            return item.Action;
+    return nullptr;
 }
 
 void TAppForm::CreatePopupMenus() {

@@ -50,6 +50,8 @@ struct Key;
 }
 class TIniStore;
 struct TJobSettings;
+struct TOutputFormat;
+struct TSwitchOption;
 class TJobListModel;
 class TNewVer;
 struct TUpdateResults;
@@ -129,10 +131,8 @@ public:
 
 public Q_SLOTS:
     // Settings
-    void RadioButton1Click();
-    void RadioButton2Click();
-    void RadioButton3Click();
-    void RadioButton4Click();
+    // A button of the output choice (index in FOutputRadios) was clicked.
+    void OutputTypeClick(int index);
     void ANSI1Click();
     void UTF81Click();
     void UTF8BOM1Click();
@@ -190,11 +190,11 @@ private:
     void RestoreSettings();
     void OpenSettingsStore();
     void ReportSettingsWriteError(const QString& reason);
-    void SetOutputTypeSetting(int index);
     void SetEncodingSetting(int index);
-    // A checkable Settings menu item whose mark is saved under key as ON/OFF.
-    QAction* AddSwitchItem(QMenu* menu, const char* name, const QString& text,
-                           const settings::Key& key);
+    // A checkable Settings menu item for an option, whose mark is saved under its key as ON/OFF.
+    QAction* AddSwitchItem(QMenu* menu, const TSwitchOption& option);
+    // The menu item of the option with that key, nullptr when it is not in the menu.
+    QAction* SwitchItem(const settings::Key& key) const;
     int SelectedRow() const;
 
 public:
@@ -271,6 +271,18 @@ private:
     bool FRestoring = false;
 
     TJobListModel* FJobs = nullptr;
+    // The output choice's buttons and the formats they stand for, in table order.
+    struct TOutputRadio {
+        QRadioButton* Radio = nullptr;
+        const TOutputFormat* Format = nullptr;
+    };
+    QList<TOutputRadio> FOutputRadios;
+    // The Settings menu's items of the options table.
+    struct TSwitchItem {
+        QAction* Action = nullptr;
+        const TSwitchOption* Option = nullptr;
+    };
+    QList<TSwitchItem> FSwitchItems;
     QString FLastFolder;
     QStringList FFoundFiles;
 

@@ -9,7 +9,8 @@
 #include "core/app/engine/FailureReport.h"
 #include "core/app/engine/JobListModel.h"
 #include "core/app/engine/TimeLeftText.h"
-#include "core/app/recognizer/RecognitionOptions.h"
+#include "core/app/output/OutputFormats.h"
+#include "core/app/settings/JobOptions.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/Shell.h"
 #include "core/services/translation/Translation.h"
@@ -68,12 +69,14 @@ void TAppForm::CreateEngine() {
 }
 
 TJobSettings TAppForm::CurrentJobSettings() const {
-    const QList<QRadioButton*> radios{RadioButton1, RadioButton2, RadioButton3, RadioButton4};
-    int type = 0;
-    while (type < radios.size() && !radios[type]->isChecked())
-        ++type;
     TJobSettings settings;
-    settings.OutputType = type;
+    // The options the window keeps only in settings.ini (the recognition options window writes
+    // its choices straight to the store); the menu's items are read from their marks below.
+    ReadJobOptions(*FSettings, settings);
+    settings.Formats = {FOutputRadios.first().Format->Key};
+    for (const TOutputRadio& choice : FOutputRadios)
+        if (choice.Radio->isChecked())
+            settings.Formats = {choice.Format->Key};
     // The box's value: its text may be in the locale's own digits.
     settings.LineLength = SpinEdit1->value();
     settings.AutoDetect = CheckBoxAutoDetect->isChecked();
@@ -88,14 +91,8 @@ TJobSettings TAppForm::CurrentJobSettings() const {
     // All the cores the process may use; on up to 4 that is the recognizer's own choice, so the
     // command line stays the plain one there.
     settings.Threads = ThreadsArgumentFor(UsableProcessorCount());
-    settings.WordTimedLyrics = WordTimedLyrics1->isChecked();
-    settings.TwoLineSubtitles = TwoLineSubtitles1->isChecked();
-    settings.UseGpu = UseGpu1->isChecked();
-    // The recognition options window writes its choices straight to the store.
-    const TRecognitionOptions options = TRecognitionOptions::Read(*FSettings);
-    settings.SkipSilence = options.SkipSilence;
-    settings.TranslateToEnglish = options.TranslateToEnglish;
-    settings.Prompt = options.Prompt;
+    for (const TSwitchItem& item : FSwitchItems)
+        settings.*item.Option->Member = item.Action->isChecked();
     return settings;
 }
 

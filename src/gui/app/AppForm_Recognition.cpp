@@ -2,7 +2,7 @@
 
 #include "gui/app/AppForm.h"
 
-#include "core/app/recognizer/RecognitionOptions.h"
+#include "core/app/settings/JobOptions.h"
 #include "core/app/settings/IniStore.h"
 #include "gui/app/RecognitionOptionsForm.h"
 
@@ -16,12 +16,13 @@ void TAppForm::RecognitionOptions1Click() {
             open->activateWindow();
             return;
         }
-    auto* form = new TRecognitionOptionsForm(TRecognitionOptions::Read(Settings()),
-                                             ComboBoxEx1->currentText(), this);
+    TJobSettings options;
+    ReadJobOptions(Settings(), options);
+    auto* form = new TRecognitionOptionsForm(options, ComboBoxEx1->currentText(), this);
     form->setAttribute(Qt::WA_DeleteOnClose);
     // Cancel, Escape and the close button save nothing.
     connect(form, &QDialog::accepted, this, [this, form] {
-        for (const auto& [key, value] : form->Options().Values())
+        for (const auto& [key, value] : RecognitionWindowValues(form->Options()))
             WriteSetting(key, value);
     });
     // Window-modal and returning at once: no nested event loop for tests or the conversion's

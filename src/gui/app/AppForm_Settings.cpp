@@ -6,7 +6,9 @@
 #include "core/models/ModelRepository.h"
 
 #include "core/app/settings/Folders.h"
+#include "core/app/output/OutputFormats.h"
 #include "core/app/settings/IniStore.h"
+#include "core/app/settings/JobOptions.h"
 #include "core/app/settings/SettingsKeys.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/Exception.h"
@@ -114,10 +116,9 @@ void TAppForm::RestoreSettings() {
     }
     SpinEdit1->setValue(settings::lineLengthFrom(read(settings::MaximumLineLength)));
     const QString outputType = read(settings::OutputType);
-    const QList<QRadioButton*> radios{RadioButton1, RadioButton2, RadioButton3, RadioButton4};
-    for (qsizetype i = 0; i < radios.size(); ++i)
-        if (outputType == settings::OutputTypes[i])
-            radios[i]->setChecked(true);
+    for (const TOutputRadio& choice : FOutputRadios)
+        if (outputType == choice.Format->SettingValue)
+            choice.Radio->setChecked(true);
     const QString encoding = read(settings::Encoding);
     const QList<QAction*> encodings{ANSI1, UTF81, UTF8BOM1};
     for (qsizetype i = 0; i < encodings.size(); ++i)
@@ -126,16 +127,10 @@ void TAppForm::RestoreSettings() {
     if (read(settings::ShowErrorDetails) == settings::Off)
         ShowErrorDetails1->setChecked(false);
     // A value other than ON/OFF leaves the item at its default.
-    const QList<std::pair<QAction*, const settings::Key*>> switches{
-        {WordTimedLyrics1, &settings::WordTimedLyrics},
-        {TwoLineSubtitles1, &settings::TwoLineSubtitles},
-        {IncludeMedia1, &settings::IncludeMedia},
-        {UseGpu1, &settings::UseGpu}};
-    for (const auto& [action, key] : switches) {
-        const QString value = read(*key);
-        if (value == settings::On || value == settings::Off)
-            action->setChecked(value == settings::On);
-    }
+    TJobSettings options;
+    ReadJobOptions(*FSettings, options);
+    for (const TSwitchItem& item : FSwitchItems)
+        item.Action->setChecked(options.*item.Option->Member);
     if (read(settings::LanguageAutoDetect) == settings::Off)
         CheckBoxAutoDetect->setChecked(false);
     const int language =
@@ -158,21 +153,8 @@ void TAppForm::RestoreSettings() {
             translate(QStringLiteral("WARNING")), platform::MB_ICONWARNING);
 }
 
-void TAppForm::SetOutputTypeSetting(int index) {
-    WriteSetting(settings::OutputType.name, settings::OutputTypes[index]);
-}
-
-void TAppForm::RadioButton1Click() {
-    SetOutputTypeSetting(0);
-}
-void TAppForm::RadioButton2Click() {
-    SetOutputTypeSetting(1);
-}
-void TAppForm::RadioButton3Click() {
-    SetOutputTypeSetting(2);
-}
-void TAppForm::RadioButton4Click() {
-    SetOutputTypeSetting(3);
+void TAppForm::OutputTypeClick(int index) {
+    WriteSetting(settings::OutputType.name, FOutputRadios.at(index).Format->SettingValue);
 }
 
 void TAppForm::SetEncodingSetting(int index) {

@@ -1,5 +1,6 @@
 #include "gui/app/RecognitionOptionsForm.h"
 
+#include "core/app/settings/JobOptions.h"
 #include "core/platform/Dialogs.h"
 #include "core/services/translation/Translation.h"
 #include "gui/parts/WindowParts.h"
@@ -11,16 +12,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TRecognitionOptionsForm::TRecognitionOptionsForm(const TRecognitionOptions& options,
+TRecognitionOptionsForm::TRecognitionOptionsForm(const TJobSettings& options,
                                                  QString modelCaption, QWidget* parent)
-    : QDialog(parent), FModelCaption(std::move(modelCaption)) {
+    : QDialog(parent), FOptions(options), FModelCaption(std::move(modelCaption)) {
     setObjectName(QStringLiteral("RecognitionOptionsForm"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     CreateControls();
     SetTexts();
-    CheckBoxSkipSilence->setChecked(options.SkipSilence);
-    CheckBoxTranslate->setChecked(options.TranslateToEnglish);
+    for (const TSwitchBox& item : FSwitches)
+        item.Box->setChecked(options.*item.Option->Member);
     EditPrompt->setText(OneLinePrompt(options.Prompt));
     // Shows the start of a long prompt rather than its end.
     EditPrompt->setCursorPosition(0);
@@ -28,13 +29,21 @@ TRecognitionOptionsForm::TRecognitionOptionsForm(const TRecognitionOptions& opti
 
 void TRecognitionOptionsForm::CreateControls() {
     auto* layout = new QVBoxLayout(this);
-    CheckBoxSkipSilence = named(new QCheckBox(this), "CheckBoxSkipSilence");
-    CheckBoxTranslate = named(new QCheckBox(this), "CheckBoxTranslate");
+    for (const TSwitchOption& option : SwitchOptions()) {
+        if (option.Place != TOptionPlace::RecognitionWindow)
+            continue;
+        auto* box = new QCheckBox(this);
+        box->setObjectName(option.ObjectName);
+        layout->addWidget(box);
+        FSwitches.append({box, &option});
+        if (option.Member == &TJobSettings::SkipSilence)
+            CheckBoxSkipSilence = box;
+        if (option.Member == &TJobSettings::TranslateToEnglish)
+            CheckBoxTranslate = box;
+    }
     // Clicked, not toggled: the note is for the user's own change, not for the stored state.
     connect(CheckBoxTranslate, &QCheckBox::clicked, this,
             &TRecognitionOptionsForm::CheckBoxTranslateClick);
-    layout->addWidget(CheckBoxSkipSilence);
-    layout->addWidget(CheckBoxTranslate);
 
     EditPrompt = named(new QLineEdit(this), "EditPrompt");
     EditPrompt->setMinimumWidth(380);
@@ -61,8 +70,9 @@ void TRecognitionOptionsForm::CreateControls() {
     layout->addLayout(buttons);
 
     // Top to bottom, then left to right, as the controls are seen.
-    setTabOrder(CheckBoxSkipSilence, CheckBoxTranslate);
-    setTabOrder(CheckBoxTranslate, EditPrompt);
+    for (qsizetype i = 1; i < FSwitches.size(); ++i)
+        setTabOrder(FSwitches[i - 1].Box, FSwitches[i].Box);
+    setTabOrder(FSwitches.last().Box, EditPrompt);
     setTabOrder(EditPrompt, ButtonOK);
     setTabOrder(ButtonOK, ButtonCancel);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -70,15 +80,16 @@ void TRecognitionOptionsForm::CreateControls() {
 
 void TRecognitionOptionsForm::SetTexts() {
     setWindowTitle(translate(QStringLiteral("Recognition Options")));
-    CheckBoxSkipSilence->setText(translate(QStringLiteral("&Skip silence")));
-    CheckBoxSkipSilence->setAccessibleName(translate(QStringLiteral("Skip silence")));
-    const QString skipHint = translate(QStringLiteral(
-        "Recognises only the stretches with a voice: fewer invented lines in silence and music."));
-    CheckBoxSkipSilence->setToolTip(skipHint);
-    CheckBoxSkipSilence->setAccessibleDescription(skipHint);
-
-    CheckBoxTranslate->setText(translate(QStringLiteral("&Translate to English")));
-    CheckBoxTranslate->setAccessibleName(translate(QStringLiteral("Translate to English")));
+    for (const TSwitchBox& item : FSwitches) {
+        const QString caption = translate(item.Option->Caption);
+        item.Box->setText(caption);
+        item.Box->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+        if (!item.Option->Hint.isEmpty()) {
+            const QString hint = translate(item.Option->Hint);
+            item.Box->setToolTip(hint);
+            item.Box->setAccessibleDescription(hint);
+        }
+    }
 
     LabelPrompt->setText(translate(QStringLiteral("&Prompt:")));
     EditPrompt->setAccessibleName(translate(QStringLiteral("Prompt")));
@@ -94,10 +105,10 @@ void TRecognitionOptionsForm::SetTexts() {
     ButtonCancel->setAccessibleName(translate(QStringLiteral("Cancel")));
 }
 
-TRecognitionOptions TRecognitionOptionsForm::Options() const {
-    TRecognitionOptions options;
-    options.SkipSilence = CheckBoxSkipSilence->isChecked();
-    options.TranslateToEnglish = CheckBoxTranslate->isChecked();
+TJobSettings TRecognitionOptionsForm::Options() const {
+    TJobSettings options = FOptions;
+    for (const TSwitchBox& item : FSwitches)
+        options.*item.Option->Member = item.Box->isChecked();
     options.Prompt = OneLinePrompt(EditPrompt->text());
     return options;
 }

@@ -1,11 +1,14 @@
 #pragma once
-// The "Recognition Options" window: skip silence, translate to English and the prompt. It only
-// shows and hands back the options; the main window reads and saves them (AppForm_Recognition.cpp).
+// The "Recognition Options" window: the options table's switches placed here (skip silence,
+// translate to English) and the prompt. It only shows and hands back the options; the main window
+// reads and saves them (AppForm_Recognition.cpp).
 
-#include "core/app/recognizer/RecognitionOptions.h"
+#include "core/app/settings/JobSettings.h"
 
 #include <QDialog>
+#include <QList>
 
+struct TSwitchOption;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -15,11 +18,12 @@ class TRecognitionOptionsForm : public QDialog {
     Q_OBJECT
 public:
     // modelCaption: the main window's chosen model, for the note on translating with Large Turbo.
-    TRecognitionOptionsForm(const TRecognitionOptions& options, QString modelCaption,
+    TRecognitionOptionsForm(const TJobSettings& options, QString modelCaption,
                             QWidget* parent = nullptr);
 
-    // The options as the controls show them now, the prompt on one line.
-    TRecognitionOptions Options() const;
+    // The options as the controls show them now, the prompt on one line (the record's other
+    // fields as they were given).
+    TJobSettings Options() const;
 
 public Q_SLOTS:
     void CheckBoxTranslateClick(bool checked);
@@ -37,6 +41,12 @@ public:
     QPushButton* ButtonCancel = nullptr;
 
 private:
+    struct TSwitchBox {
+        QCheckBox* Box = nullptr;
+        const TSwitchOption* Option = nullptr;
+    };
+    QList<TSwitchBox> FSwitches;
+    TJobSettings FOptions;
     QString FModelCaption;
     // The note on Large Turbo is shown once per opening of the window.
     bool FTranslateNoteShown = false;

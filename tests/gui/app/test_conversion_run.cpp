@@ -1,5 +1,5 @@
 #include "ConversionFixture.h"
-#include "core/app/output/OutputFiles.h"
+#include "core/app/output/TextEncoding.h"
 #include "core/models/ModelRepository.h"
 #include "core/platform/TickCount.h"
 #include "core/platform/ToolTipText.h"

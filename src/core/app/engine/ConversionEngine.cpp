@@ -1,16 +1,15 @@
 #include "core/app/engine/ConversionEngine.h"
 
 #include "core/app/engine/FailureReport.h"
+#include "core/app/engine/JobFiles.h"
 #include "core/app/engine/JobListModel.h"
 #include "core/app/media/MediaDecoding.h"
 #include "core/app/media/MediaDuration.h"
 #include "core/app/media/MediaFormats.h"
-#include "core/app/output/CueLayout.h"
-#include "core/app/recognizer/ConsoleParsing.h"
-#include "core/app/recognizer/RecognitionOptions.h"
-#include "core/app/recognizer/RecognizerCommand.h"
+#include "core/app/output/NewFiles.h"
+#include "core/app/output/OutputNames.h"
+#include "core/app/recognizer/ConsoleLines.h"
 #include "core/app/recognizer/RecognizerDevices.h"
-#include "core/app/recognizer/RecognizerJson.h"
 #include "core/app/recognizer/SpokenLanguages.h"
 #include "core/app/settings/Folders.h"
 #include "core/models/ModelCatalogue.h"
@@ -21,7 +20,6 @@
 #include "core/services/translation/Translation.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -69,48 +67,18 @@ void TConversionEngine::EnsureRunner() {
     FRunner->setOnTerminated([this](TDosCommand*) { JobTerminated(); });
 }
 
-namespace {
-// The job's output types in order, the first one first, each once.
-QList<TOutputKind> OutputKindsOf(const TJobSettings& settings) {
-    QList<TOutputKind> kinds{OutputTypeAt(settings.OutputType)};
-    for (const int type : settings.MoreOutputTypes) {
-        const TOutputKind kind = OutputTypeAt(type);
-        if (std::none_of(kinds.cbegin(), kinds.cend(), [&](const TOutputKind& known) {
-                return known.Extension == kind.Extension;
-            }))
-            kinds.append(kind);
-    }
-    return kinds;
-}
-// The lines of an output laid out from the word times, by the output's extension.
-QStringList WordOutputLines(const QString& extension, const QList<TTimedWord>& words,
-                            int lineLength) {
-    if (extension == QStringLiteral(".lrc"))
-        return KaraokeLrcLines(words, lineLength);
-    if (extension == QStringLiteral(".srt"))
-        return TwoLineSrtLines(words, lineLength);
-    if (extension == QStringLiteral(".vtt"))
-        return TwoLineVttLines(words, lineLength);
-    return SentenceTextLines(words);
-}
-} // namespace
-
 const QString& TConversionEngine::TempOutputFile() const {
     static const QString none;
-    return FOutputs.isEmpty() ? none : FOutputs.first().TempFile;
+    return FJob ? FJob->FirstTempFile() : none;
 }
 
 const QString& TConversionEngine::FinalOutputFile() const {
     static const QString none;
-    return FOutputs.isEmpty() ? none : FOutputs.first().FinalFile;
+    return FJob ? FJob->FirstFinalFile() : none;
 }
 
 QStringList TConversionEngine::FinalOutputFiles() const {
-    QStringList files;
-    for (const TJobOutput& output : FOutputs)
-        if (output.Written)
-            files.append(ShownPath(output.FinalFile));
-    return files;
+    return FJob ? FJob->WrittenFiles() : QStringList();
 }
 
 int TConversionEngine::CurrentIndex() const {
@@ -126,14 +94,6 @@ QString TConversionEngine::ModelFileOf(int modelIndex) const {
 
 QString TConversionEngine::VadModelFile() const {
     return FWhisperFolder + QStringLiteral("ggml-silero-vad.bin");
-}
-
-QString TConversionEngine::LanguageCode(const TJobSettings& settings) {
-    if (settings.AutoDetect)
-        return QStringLiteral("auto");
-    // A language the recognizer does not know would make it write nothing: it is detected.
-    const QString code = RecognizerLanguageCode(settings.LanguageItem);
-    return code.isEmpty() ? QStringLiteral("auto") : code;
 }
 
 bool TConversionEngine::Start() {
@@ -176,11 +136,10 @@ void TConversionEngine::Stop() {
 
 void TConversionEngine::ProcessJob(int index) {
     FSettings = JobSettings();
-    // Shown, and named after, as the user sees it: undecodable bytes of a name are marked.
+    // Shown as the user sees it: undecodable bytes of a name are marked.
     const QString caption = FJobs.caption(index);
     const QString source = DisplayPathText(caption);
     FCurrentRowId = FJobs.rowId(index);
-    const QString sourceFolder = FolderOf(source);
     const int count = FJobs.count();
     if (count == 1)
         emit statusText(QStringLiteral("Processing ") + source + QStringLiteral("..."));
@@ -196,46 +155,11 @@ void TConversionEngine::ProcessJob(int index) {
     FTimeLeft.StartFile(FDurations.value(FCurrentRowId, 0.0), FRunClock.elapsed());
     FTimeLeft.SetRemainingDurations(DurationsAfter(index));
     UpdateTimeLeft();
-    QString base;
-    RemoveOutputFolderLink();
-    if (const QString bytesFolder = FolderOf(caption);
-        FSettings.UseSourceFolder && HasUndecodableBytes(bytesFolder)) {
-        base = OutputBase(OutputFolderLink(bytesFolder), source);
-    } else if (FSettings.UseSourceFolder) {
-        if (!QFileInfo::exists(sourceFolder) && !HasUndecodableBytes(caption))
-            QDir().mkpath(sourceFolder);
-        base = OutputBase(sourceFolder, source);
-    } else {
-        base = OutputBase(FSettings.Destination, source);
-    }
-    ConvertFile(caption, base);
-}
-
-QString TConversionEngine::OutputFolderLink(const QString& folder) {
-    // Qt's file classes cannot name a folder whose name is not UTF-8; a link in the work folder
-    // that holds the folder's own bytes can be named, and the outputs go through it.
-    const QString shown = DisplayPathText(folder);
-    if (!EnsureWorkFolder())
-        return shown;
-    const QString link = FWorkFolder + QStringLiteral("output");
-    if (!LinkToPathBytes(folder, link))
-        return shown;
-    FOutputFolderLink = link;
-    FOutputFolderShown = shown;
-    return link;
-}
-
-void TConversionEngine::RemoveOutputFolderLink() {
-    if (!FOutputFolderLink.isEmpty())
-        QFile::remove(FOutputFolderLink);
-    FOutputFolderLink.clear();
-    FOutputFolderShown.clear();
-}
-
-QString TConversionEngine::ShownPath(const QString& path) const {
-    if (FOutputFolderLink.isEmpty() || !path.startsWith(FOutputFolderLink + QLatin1Char('/')))
-        return path;
-    return FOutputFolderShown + path.mid(FOutputFolderLink.size());
+    // The last job's files go, its link to an output folder with them; this job's come.
+    FJob.reset();
+    EnsureWorkFolder();
+    FJob = std::make_unique<TJobFiles>(FWorkFolder, FDataFolder);
+    ConvertFile(caption, FJob->OutputBaseFor(caption, FSettings));
 }
 
 bool TConversionEngine::EnsureWorkFolder() {
@@ -246,45 +170,16 @@ bool TConversionEngine::EnsureWorkFolder() {
     return !FWorkFolder.isEmpty();
 }
 
-bool TConversionEngine::DestinationTakesFiles() {
-    QString error;
-    // Every output goes to the same folder: one check answers for all.
-    if (CanCreateFileBeside(FinalOutputFile(), &error))
-        return true;
-    FConsoleLines.append(QStringLiteral("The output file could not be written: ") +
-                         FolderOf(ShownPath(FinalOutputFile())) + QStringLiteral(": ") + error);
-    return false;
-}
-
-QString TConversionEngine::PrepareInput(const QString& input) {
-    FCopiedInputFile.clear();
-    if (input.startsWith(QStringLiteral("\\\\"))) {
-        // A network path separates its parts with backslashes; a slash may follow them.
-        const QString name = input.mid(
-            std::max(input.lastIndexOf(QLatin1Char('/')), input.lastIndexOf(QLatin1Char('\\'))) +
-            1);
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        QString copy =
-            FDataFolder + QStringLiteral("temp") + (dot < 0 ? QString() : name.mid(dot).toLower());
-        QFile::remove(copy);
-        copy = UniqueFileName(copy);
-        QFile::copy(input, copy);
-        FCopiedInputFile = copy;
-        return copy;
-    }
-    return ShortPath(input);
-}
-
 void TConversionEngine::EndWithoutRecognizer() {
     // Nothing was started, so no termination will come. The job ends as one that produced nothing
     // and the run goes on; queued, so a list of such jobs does not nest ever deeper.
-    for (TJobOutput& output : FOutputs)
-        output.TempFile.clear();
     QMetaObject::invokeMethod(this, &TConversionEngine::JobTerminated, Qt::QueuedConnection);
 }
 
 void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfile) {
     FConsoleLines.clear();
+    FTranscript = {};
+    FRecognizerStarted = false;
     FModelFile = ModelFileOf(FSettings.ModelIndex);
     if (!QFileInfo::exists(FModelFile)) {
         // From code: neither the model setting nor the download question is touched.
@@ -293,15 +188,13 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
         emit modelFellBack();
         QCoreApplication::processEvents();
     }
+    if (!FJob) // called on its own, not through ProcessJob
+        FJob = std::make_unique<TJobFiles>(FWorkFolder, FDataFolder);
 
-    QString input = PrepareInput(Infile);
-    FOutputs.clear();
-    for (const TOutputKind& kind : OutputKindsOf(FSettings)) {
-        const QString wanted = Outfile + kind.Extension;
-        FOutputs.append({kind, QString(), wanted, UniqueFileName(wanted), false});
-    }
+    FJob->PlanOutputs(Outfile, OutputFormatsOf(FSettings.Formats));
     // A destination that cannot take the file is found now, before minutes of recognition.
-    if (!DestinationTakesFiles()) {
+    if (QString problem; !FJob->DestinationTakesFiles(&problem)) {
+        FConsoleLines.append(problem);
         EndWithoutRecognizer();
         return;
     }
@@ -313,20 +206,7 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
         EndWithoutRecognizer();
         return;
     }
-    if (HasUndecodableBytes(Infile)) {
-        // The recognizer takes its file name as UTF-8 text; a name that is not UTF-8 reaches it
-        // as a link in the work folder that names the file's own bytes.
-        const QString shown = DisplayPathText(Infile);
-        const qsizetype dot = shown.lastIndexOf(QLatin1Char('.'));
-        const QString link =
-            FWorkFolder + QStringLiteral("input") +
-            (dot < 0 || shown.indexOf(QLatin1Char('/'), dot) >= 0 ? QString()
-                                                                  : shown.mid(dot).toLower());
-        if (LinkToPathBytes(Infile, link)) {
-            FCopiedInputFile = link;
-            input = link;
-        }
-    }
+    const QString input = FJob->PrepareInput(Infile);
     FArgs = TRecognizerArguments{};
     FRunLinesFrom = 0;
     // Checked before a long decoding, not after it.
@@ -372,9 +252,7 @@ void TConversionEngine::StartDecoding(const QString& input) {
     }
     FStep = TStep::Decode;
     FDecodeDuration = 0;
-    FDecodedFile = FWorkFolder + QStringLiteral("decoded.wav");
-    QFile::remove(FDecodedFile);
-    RunCommand(FfmpegCommandLine(ffmpeg, input, FDecodedFile));
+    RunCommand(FfmpegCommandLine(ffmpeg, input, FJob->DecodedFile()));
 }
 
 void TConversionEngine::HandleDecodeLine(const QString& line) {
@@ -400,53 +278,26 @@ void TConversionEngine::HandleDecodeLine(const QString& line) {
 bool TConversionEngine::DecodingSucceeded() {
     FStep = TStep::Recognize;
     const bool ended = FRunner->EndStatus() == esProcess && FRunner->ExitCode() == 0;
-    if (ended && FileSizeOf(FDecodedFile) > 44)
+    if (ended && FileSizeOf(FJob->DecodedPath()) > 44)
         return true;
     FConsoleLines.append(FfmpegFailureReason(FConsoleLines));
     return false;
 }
 
-bool TConversionEngine::WantsWords(const TOutputKind& kind) const {
-    if (kind.Extension == QStringLiteral(".lrc"))
-        return FSettings.WordTimedLyrics;
-    if (kind.Extension == QStringLiteral(".txt"))
-        return FSettings.WordTimedLyrics || FSettings.TwoLineSubtitles;
-    return FSettings.TwoLineSubtitles;
-}
-
 void TConversionEngine::StartRecognizer(const QString& input) {
     FStep = TStep::Recognize;
-    QString formatFlags;
-    bool words = false;
-    for (TJobOutput& output : FOutputs) {
-        output.TempFile = FWorkFolder + QStringLiteral("temp") + output.Kind.Extension;
-        if (QFileInfo::exists(output.TempFile))
-            QFile::remove(output.TempFile);
-        formatFlags += output.Kind.Flag;
-        words = words || WantsWords(output.Kind);
-    }
-    FWordsFile = words ? FWorkFolder + QStringLiteral("temp.json") : QString();
-    if (words)
-        QFile::remove(FWordsFile);
-
-    FArgs = TRecognizerArguments{};
-    FArgs.Tool = FWhisperFolder + QStringLiteral("whisper-cli");
-    FArgs.Model = ShortPath(FModelFile);
-    FArgs.Input = input;
-    FArgs.Language = LanguageCode(FSettings);
-    FArgs.LineLengthText = QString::number(FSettings.LineLength);
-    FArgs.FormatFlag = formatFlags;
-    FArgs.OutputBase = FWorkFolder + QStringLiteral("temp");
-    FArgs.Threads = FSettings.Threads;
-    FArgs.Translate = FSettings.TranslateToEnglish;
-    // One line, as the options window keeps it; a prompt of blanks only is no prompt.
-    const QString prompt = OneLinePrompt(FSettings.Prompt);
-    FArgs.Prompt = prompt.trimmed().isEmpty() ? QString() : prompt;
-    FArgs.VadModel = FSettings.SkipSilence ? VadModelFile() : QString();
-    FArgs.NoGpu = !FSettings.UseGpu;
-    FArgs.WordJson = words;
+    const QList<const TOutputFormat*> formats = OutputFormatsOf(FSettings.Formats);
+    const TWriteOptions writing{FSettings.LineLength, FSettings.WordTimedLyrics,
+                                FSettings.TwoLineSubtitles};
+    const bool words = std::any_of(formats.cbegin(), formats.cend(),
+                                   [&](const TOutputFormat* f) { return f->WantsWords(writing); });
+    const TRecognizerFiles files{FWhisperFolder + QStringLiteral("whisper-cli"),
+                                 ShortPath(FModelFile), input, FJob->RecognizerOutputBase(words),
+                                 VadModelFile()};
+    FArgs = RecognizerArgumentsFor(FSettings, formats, files);
     FAudioDuration = 0.0;
     FRunLinesFrom = FConsoleLines.size();
+    FRecognizerStarted = true;
     RunCommand(BuildRecognizerCommandLine(FArgs));
 }
 
@@ -462,9 +313,7 @@ bool TConversionEngine::RetryOnProcessor() {
     Note(QStringLiteral("The recognizer ended with signal %1 while using the graphics card; the "
                         "file was recognised again on the processor (-ng).")
              .arg(FRunner->ExitCode() - 128));
-    RemoveTempOutputs();
-    if (!FWordsFile.isEmpty())
-        QFile::remove(FWordsFile);
+    FJob->RemoveRecognizerOutputs();
     FArgs.NoGpu = true;
     FRunLinesFrom = FConsoleLines.size();
     // The file starts over: its progress so far says nothing about the processor's speed.
@@ -532,117 +381,29 @@ void TConversionEngine::RemainingRowsChanged() {
     UpdateTimeLeft();
 }
 
-QString TConversionEngine::KeepUnsaved(const QByteArray& bytes, const QString& rawFile,
-                                       const QString& finalBase) const {
-    // Minutes of recognition are not thrown away because the destination failed: the output goes
-    // to a folder of our own, under the name it was meant to have, never over another file.
-    const QString folder = FDataFolder + QStringLiteral("Unsaved");
-    const QString wanted =
-        folder + QLatin1Char('/') + finalBase.mid(finalBase.lastIndexOf(QLatin1Char('/')) + 1);
-    QString kept;
-    QString error;
-    if (QDir().mkpath(folder)) {
-        if (rawFile.isEmpty()) {
-            kept = WriteNewFile(UniqueFileName(wanted), wanted, bytes, &error);
-        } else {
-            QFile raw(rawFile);
-            if (raw.open(QIODevice::ReadOnly))
-                kept = WriteNewFile(UniqueFileName(wanted), wanted, raw.readAll(), &error);
-        }
-    }
-    if (kept.isEmpty())
-        return QStringLiteral(" (the transcription could not be kept either: %1)")
-            .arg(error.isEmpty() ? folder : error);
-    return QStringLiteral(". The transcription was kept in ") + kept;
-}
-
-QString TConversionEngine::FinishOneOutput(TJobOutput& output, bool* ok,
-                                           const QList<TTimedWord>* words) const {
-    *ok = false;
-    QString problem;
-    std::optional<QByteArray> bytes;
-    if (words && WantsWords(output.Kind)) {
-        bytes =
-            EncodeOutputLines(WordOutputLines(output.Kind.Extension, *words, FSettings.LineLength),
-                              FSettings.Encoding);
-    } else if (QFileInfo::exists(output.TempFile) && FileSizeOf(output.TempFile) != 0) {
-        try {
-            QStringList lines = LoadOutputLines(output.TempFile);
-            CleanOutputLines(lines);
-            bytes = EncodeOutputLines(lines, FSettings.Encoding);
-        } catch (const ELoadLines& e) {
-            problem = QStringLiteral("The recognizer's output could not be read: ") +
-                      QString::fromLocal8Bit(e.what()) +
-                      KeepUnsaved({}, output.TempFile, output.FinalBase);
-        }
-    }
-    if (bytes) {
-        QString error;
-        const QString written = WriteNewFile(output.FinalFile, output.FinalBase, *bytes, &error);
-        if (written.isEmpty()) {
-            problem = QStringLiteral("The output file could not be written: ") + error +
-                      KeepUnsaved(*bytes, {}, output.FinalBase);
-        } else {
-            output.FinalFile = written;
-            *ok = true;
-        }
-    }
-    if (!output.TempFile.isEmpty())
-        QFile::remove(output.TempFile);
-    return problem;
-}
-
-std::optional<QList<TTimedWord>> TConversionEngine::ReadWords() {
-    if (FWordsFile.isEmpty())
-        return std::nullopt;
-    const TWordReading reading = ReadRecognizerWords(FWordsFile);
-    QFile::remove(FWordsFile);
-    const bool recognised = std::any_of(FOutputs.cbegin(), FOutputs.cend(),
-                                        [](const auto& o) { return FileSizeOf(o.TempFile) > 0; });
-    if (!reading.Ok) {
-        // Only worth saying when the recognizer did write its own lines, which are used instead.
-        if (recognised)
-            Note(QStringLiteral("The recognizer's word times could not be read (") +
-                 reading.Problem + QStringLiteral("); its own lines were written instead."));
-        return std::nullopt;
-    }
-    // No words at all: the recognizer's own (empty) result ends the job as it always has.
-    if (reading.Words.isEmpty())
-        return std::nullopt;
-    return reading.Words;
-}
-
-QStringList TConversionEngine::FinishJobOutput(bool* ok) {
-    // The job is OK only when every output type it asked for was written.
-    *ok = !FOutputs.isEmpty();
-    const std::optional<QList<TTimedWord>> words = ReadWords();
-    QStringList problems;
-    for (TJobOutput& output : FOutputs) {
-        const QString problem = FinishOneOutput(output, &output.Written, words ? &*words : nullptr);
-        *ok = *ok && output.Written;
-        if (!problem.isEmpty())
-            problems.append(problem);
-    }
-    RemoveInputCopy();
-    return problems;
-}
-
-void TConversionEngine::RemoveTempOutputs() {
-    for (const TJobOutput& output : FOutputs)
-        if (!output.TempFile.isEmpty())
-            QFile::remove(output.TempFile);
-    if (!FWordsFile.isEmpty())
-        QFile::remove(FWordsFile);
-}
-
-void TConversionEngine::RemoveInputCopy() {
-    if (!FCopiedInputFile.isEmpty())
-        QFile::remove(FCopiedInputFile);
-    FCopiedInputFile.clear();
-    // The decoded WAV goes with the job, whatever its end.
-    if (!FDecodedFile.isEmpty())
-        QFile::remove(FDecodedFile);
-    FDecodedFile.clear();
+bool TConversionEngine::FinishJobOutput() {
+    QString note;
+    const std::optional<TTranscript> words = FJob->ReadWords(&note);
+    if (!note.isEmpty())
+        Note(note);
+    FTranscript = words ? *words : TranscriptOfConsoleLines(FConsoleLines.mid(FRunLinesFrom));
+    FTranscript.Source = DisplayPathText(FJobs.caption(FJobs.rowOf(FCurrentRowId)));
+    if (FTranscript.Language.isEmpty() && FArgs.Language != QStringLiteral("auto"))
+        FTranscript.Language = FArgs.Language;
+    FTranscript.Model = QFileInfo(FModelFile).fileName();
+    FTranscript.DurationMs = qint64(FAudioDuration * 1000.0 + 0.5);
+    // A format only Veltrino writes is written from what the recognizer found, once it has run
+    // to its end.
+    const bool recognized =
+        FRecognizerStarted && FRunner->EndStatus() == esProcess && FRunner->ExitCode() == 0;
+    const TWriteOptions writing{FSettings.LineLength, FSettings.WordTimedLyrics,
+                                FSettings.TwoLineSubtitles};
+    bool ok = false;
+    FConsoleLines.append(FJob->WriteOutputs(words ? &*words : nullptr,
+                                            recognized ? &FTranscript : nullptr, writing,
+                                            FSettings.Encoding, &ok));
+    FJob->RemoveTemporaries();
+    return ok;
 }
 
 void TConversionEngine::JobTerminated() {
@@ -654,7 +415,7 @@ void TConversionEngine::JobTerminated() {
                 // The bar runs without a position again while the recognizer loads its model.
                 FMarquee = true;
                 emit marquee(true);
-                StartRecognizer(FDecodedFile);
+                StartRecognizer(FJob->DecodedPath());
                 return;
             }
         } else if (RetryOnProcessor()) {
@@ -672,26 +433,23 @@ void TConversionEngine::JobTerminated() {
             emit jobResult(row, QStringLiteral("Stopped"));
         }
         // A stopped job leaves neither its output nor a copy of its input behind.
-        RemoveTempOutputs();
-        RemoveInputCopy();
+        FJob->RemoveTemporaries();
         FinishRun();
         return;
     }
     if (row < 0) {
         // Its row was removed: nothing is written anywhere, and the job leaves no file behind.
-        RemoveTempOutputs();
-        RemoveInputCopy();
+        FJob->RemoveTemporaries();
         FinishRun();
         return;
     }
-    bool ok = false;
-    FConsoleLines.append(FinishJobOutput(&ok));
+    const bool ok = FinishJobOutput();
     const QString result = ok ? QStringLiteral("OK") : QStringLiteral("Error");
     FJobs.setResult(row, result);
     emit jobResult(row, result);
     if (!ok && FSettings.ShowErrorDetails) {
         const TFailureFacts facts{DisplayPathText(FJobs.caption(row)),
-                                  ShownPath(FinalOutputFile()),
+                                  FJob->ShownPath(FinalOutputFile()),
                                   FModelFile,
                                   FreeMemoryText(),
                                   FreeDiskText(FolderOf(FinalOutputFile())),
@@ -738,7 +496,8 @@ QString TConversionEngine::DeviceUsed() const {
 
 void TConversionEngine::FinishRun() {
     FRunning = false;
-    RemoveOutputFolderLink();
+    if (FJob)
+        FJob->RemoveOutputFolderLink();
     FTimeLeftTick.stop();
     // The files still to come will not come: their lengths are no longer wanted.
     FProbe->Cancel();

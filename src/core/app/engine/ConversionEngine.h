@@ -8,10 +8,9 @@
 // the recognizer's lines and its end arrive from the runner as calls queued to that thread.
 
 #include "core/app/engine/TimeLeft.h"
-#include "core/app/output/OutputFiles.h"
+#include "core/app/output/OutputFormats.h"
 #include "core/app/recognizer/RecognizerCommand.h"
-#include "core/app/recognizer/RecognizerJson.h"
-#include "core/app/settings/SettingsKeys.h"
+#include "core/app/settings/JobSettings.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -23,37 +22,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class TDosCommand;
+class TJobFiles;
 class TDurationProbe;
 class TJobListModel;
-
-// What a job is converted with, asked for at the start of every job.
-struct TJobSettings {
-    int OutputType = 0;     // 0..3: LRC, SRT, VTT, TXT
-    int LineLength = 40;    // 0 or less: no limit
-    bool AutoDetect = true; // else LanguageItem
-    QString LanguageItem;   // an item of the spoken-language list, "English [en]"
-    int ModelIndex = 0;     // into the model catalogue
-    bool UseSourceFolder = false;
-    QString Destination; // the output folder when not UseSourceFolder
-    TOutputEncoding Encoding = TOutputEncoding::Utf8Bom;
-    bool ShowErrorDetails = true;
-    // Further output types (0..3) written from the same recognition, each under its own free
-    // name; the recognizer takes several format flags in one run.
-    QList<int> MoreOutputTypes;
-    int Threads = 0; // the recognizer's -t; 0 leaves the choice to the recognizer
-    // Outputs laid out from the recognizer's word times (-ojf): karaoke LRC, and SRT/VTT cues
-    // of at most two balanced lines (plain text then holds one sentence per line).
-    bool WordTimedLyrics = false;
-    bool TwoLineSubtitles = false;
-    // Recognition options: voice-activity detection, translation to English, a prompt.
-    bool SkipSilence = false;
-    bool TranslateToEnglish = false;
-    QString Prompt;
-    bool UseGpu = true; // false passes -ng
-};
 
 class TConversionEngine : public QObject {
     Q_OBJECT
@@ -97,11 +72,14 @@ public:
     int CurrentIndex() const;
     double AudioDuration() const { return FAudioDuration; }
     const QStringList& ConsoleLines() const { return FConsoleLines; }
-    // The first output type's files (the only ones unless MoreOutputTypes asks for more).
+    // The first format's files (the only ones unless the settings ask for several formats).
     const QString& TempOutputFile() const;
     const QString& FinalOutputFile() const;
-    // Every output of the current job that has been written, in output type order.
+    // Every output of the current job that has been written, in format order.
     QStringList FinalOutputFiles() const;
+    // The last finished job's result as data: from the word times when they were recognised,
+    // else from the recognizer's segment lines; empty for a job that recognised nothing.
+    const TTranscript& Transcript() const { return FTranscript; }
     const QString& ModelFile() const { return FModelFile; }
     const TJobSettings& Settings() const { return FSettings; }
     // The device the current job's last recognizer run used, as its lines say ("" unknown).
@@ -115,8 +93,6 @@ public:
     // The model file of a catalogue index: the base model in the whisper folder, the others in
     // the data folder.
     QString ModelFileOf(int modelIndex) const;
-    // "auto", or the recognizer's code for the settings' language.
-    static QString LanguageCode(const TJobSettings& settings);
 
 Q_SIGNALS:
     void statusText(const QString& text);
@@ -150,34 +126,15 @@ private:
     bool DecodingSucceeded();
     void StartRecognizer(const QString& input);
     bool RetryOnProcessor();
-    bool WantsWords(const TOutputKind& kind) const;
     void Note(const QString& text);
     void UpdateTimeLeft();
     QList<double> DurationsAfter(int index) const;
     bool EnsureWorkFolder();
-    // A link in the work folder to a source folder whose name is not UTF-8, for the outputs
-    // beside the source; the folder as shown when no link could be made.
-    QString OutputFolderLink(const QString& folder);
-    void RemoveOutputFolderLink();
-    // An output's path as the user knows it: through the link, the source folder's name.
-    QString ShownPath(const QString& path) const;
-    bool DestinationTakesFiles();
-    struct TJobOutput {
-        TOutputKind Kind;
-        QString TempFile;  // the recognizer's output in the work folder
-        QString FinalBase; // the name before any " (n)", for a late collision
-        QString FinalFile;
-        bool Written = false;
-    };
-    QStringList FinishJobOutput(bool* ok);
-    QString FinishOneOutput(TJobOutput& output, bool* ok, const QList<TTimedWord>* words) const;
-    std::optional<QList<TTimedWord>> ReadWords();
-    QString KeepUnsaved(const QByteArray& bytes, const QString& rawFile,
-                        const QString& finalBase) const;
-    void RemoveTempOutputs();
-    QString PrepareInput(const QString& input);
-    void RemoveInputCopy();
+    // Ends the job before any program ran (the problem is already in the console lines).
     void EndWithoutRecognizer();
+    // The outputs of the finished recognition; false when any is missing.
+    bool FinishJobOutput();
+    void EndJob(int row, const QString& result);
     void RowsRemoved();
     void RowsInserted(int first, int last);
     // The rows after the running one changed: the run figure counts them anew.
@@ -199,18 +156,15 @@ private:
     QStringList FConsoleLines;
     double FAudioDuration = 0.0;
     bool FMarquee = false;
-    QList<TJobOutput> FOutputs; // one per output type of the current job
+    std::unique_ptr<TJobFiles> FJob; // the current (or last) job's files
+    bool FRecognizerStarted = false; // the current job's recognizer ran at all
+    TTranscript FTranscript;
     QString FModelFile;
-    QString FCopiedInputFile;   // a copy or link the recognizer reads instead of the source
-    QString FOutputFolderLink;  // see OutputFolderLink
-    QString FOutputFolderShown; // the linked folder's name as shown
     QString FFfmpegProgram;
     TStep FStep = TStep::Recognize;
-    QString FDecodedFile;        // the WAV ffmpeg made of the source, in the work folder
     double FDecodeDuration = 0;  // the source's length as ffmpeg reports it
     TRecognizerArguments FArgs;  // the recognizer's run, kept for a second run on the processor
     qsizetype FRunLinesFrom = 0; // where the last recognizer run's console lines start
-    QString FWordsFile;          // the recognizer's -ojf output, when word times are wanted
     TTimeLeft FTimeLeft;
     QElapsedTimer FRunClock;
     QTimer FTimeLeftTick;

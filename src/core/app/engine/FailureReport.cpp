@@ -1,6 +1,6 @@
 #include "core/app/engine/FailureReport.h"
 
-#include "core/app/output/OutputFiles.h"
+#include "core/app/output/TextEncoding.h"
 #include "core/platform/SystemInfo.h"
 
 #include <QLocale>

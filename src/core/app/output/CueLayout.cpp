@@ -215,32 +215,6 @@ private:
     QList<qint64> FLongGaps; // prefix count of gaps of kCueBreakPauseMs or more
 };
 
-// ---- Times ------------------------------------------------------------------------------------
-
-QString lrcTime(qint64 ms) {
-    ms = std::max<qint64>(ms, 0);
-    return QStringLiteral("%1:%2.%3")
-        .arg(ms / 60000, 2, 10, QLatin1Char('0'))
-        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(ms % 1000 / 10, 2, 10, QLatin1Char('0'));
-}
-
-QString clockTime(qint64 ms, QChar decimal) {
-    ms = std::max<qint64>(ms, 0);
-    return QStringLiteral("%1:%2:%3%4%5")
-        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
-        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(decimal)
-        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
-}
-
-QString vttEscaped(QString text) {
-    return text.replace(QLatin1Char('&'), QLatin1String("&amp;"))
-        .replace(QLatin1Char('<'), QLatin1String("&lt;"))
-        .replace(QLatin1Char('>'), QLatin1String("&gt;"));
-}
-
 // The last word of each line of the lyric stretch words[first..last], which has no forced break
 // inside: as few lines as the limit allows, then the cheapest breaks and the most even lines.
 QList<qsizetype> lyricStretchEnds(const QList<TTimedWord>& words, const TWidths& widths,
@@ -276,26 +250,6 @@ QList<qsizetype> lyricStretchEnds(const QList<TTimedWord>& words, const TWidths&
     return ends;
 }
 
-// The last word of each lyric line: a line ends after a sentence and at a pause longer than
-// kLyricPauseMs; a stretch between those wider than lineLength is broken as lyricStretchEnds says.
-QList<qsizetype> lyricLineEnds(const QList<TTimedWord>& words, int lineLength) {
-    const TWidths widths(words);
-    QList<qsizetype> ends;
-    qsizetype first = 0;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const bool forced = i + 1 == words.size() || endsSentence(words[i].Text) ||
-                            gapAfter(words, i) > kLyricPauseMs;
-        if (!forced)
-            continue;
-        if (lineLength > 0 && widths.of(first, i) > lineLength)
-            ends.append(lyricStretchEnds(words, widths, first, i, lineLength));
-        else
-            ends.append(i);
-        first = i + 1;
-    }
-    return ends;
-}
-
 } // namespace
 
 int DisplayWidth(QStringView text) {
@@ -319,55 +273,30 @@ QList<TCue> LayOutCues(const QList<TTimedWord>& words, int lineLength) {
     return TCueLayout(words, lineLength).cues();
 }
 
-QStringList KaraokeLrcLines(const QList<TTimedWord>& words, int lineLength) {
-    QStringList lines;
-    qsizetype first = 0;
-    for (const qsizetype last : lyricLineEnds(words, lineLength)) {
-        QString line = QLatin1Char('[') + lrcTime(words[first].StartMs) + QLatin1Char(']');
-        for (qsizetype i = first; i <= last; ++i) {
-            if (i > first && !words[i].Glued)
-                line += QLatin1Char(' ');
-            line += QLatin1Char('<') + lrcTime(words[i].StartMs) + QLatin1Char('>') + words[i].Text;
-        }
-        lines.append(line);
-        first = last + 1;
-    }
-    return lines;
-}
-
-QStringList TwoLineSrtLines(const QList<TTimedWord>& words, int lineLength) {
-    QStringList lines;
-    const QList<TCue> cues = LayOutCues(words, lineLength);
-    for (qsizetype k = 0; k < cues.size(); ++k) {
-        lines.append(QString::number(k + 1));
-        lines.append(clockTime(cues[k].StartMs, QLatin1Char(',')) + QLatin1String(" --> ") +
-                     clockTime(cues[k].EndMs, QLatin1Char(',')));
-        lines.append(cues[k].Lines);
-        lines.append(QString());
-    }
-    return lines;
-}
-
-QStringList TwoLineVttLines(const QList<TTimedWord>& words, int lineLength) {
-    QStringList lines{QStringLiteral("WEBVTT"), QString()};
-    for (const TCue& cue : LayOutCues(words, lineLength)) {
-        lines.append(clockTime(cue.StartMs, QLatin1Char('.')) + QLatin1String(" --> ") +
-                     clockTime(cue.EndMs, QLatin1Char('.')));
-        for (const QString& line : cue.Lines)
-            lines.append(vttEscaped(line));
-        lines.append(QString());
-    }
-    return lines;
-}
-
-QStringList SentenceTextLines(const QList<TTimedWord>& words) {
-    QStringList lines;
+// The last word of each lyric line: a line ends after a sentence and at a pause longer than
+// kLyricPauseMs; a stretch between those wider than lineLength is broken as lyricStretchEnds says.
+QList<qsizetype> LyricLineEnds(const QList<TTimedWord>& words, int lineLength) {
+    const TWidths widths(words);
+    QList<qsizetype> ends;
     qsizetype first = 0;
     for (qsizetype i = 0; i < words.size(); ++i) {
-        if (i + 1 == words.size() || endsSentence(words[i].Text)) {
-            lines.append(textOf(words, first, i));
-            first = i + 1;
-        }
+        const bool forced = i + 1 == words.size() || endsSentence(words[i].Text) ||
+                            gapAfter(words, i) > kLyricPauseMs;
+        if (!forced)
+            continue;
+        if (lineLength > 0 && widths.of(first, i) > lineLength)
+            ends.append(lyricStretchEnds(words, widths, first, i, lineLength));
+        else
+            ends.append(i);
+        first = i + 1;
     }
-    return lines;
+    return ends;
+}
+
+QList<qsizetype> SentenceEnds(const QList<TTimedWord>& words) {
+    QList<qsizetype> ends;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        if (i + 1 == words.size() || endsSentence(words[i].Text))
+            ends.append(i);
+    return ends;
 }

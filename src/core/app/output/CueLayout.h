@@ -1,11 +1,11 @@
 #pragma once
-// Laying timed words out as karaoke lyrics, two-line subtitles and plain sentences. Pure
-// functions: the caller encodes the returned lines (EncodeOutputLines in app/OutputFiles.h).
+// Laying timed words out: lyric lines, subtitle cues of at most two balanced lines, sentences. Pure
+// functions; the format writers (formats/) turn the layout into text.
 //
 // Lengths are display widths (DisplayWidth): East Asian wide characters count two, combining
 // marks none, so one line limit suits every script.
 
-#include "core/app/recognizer/RecognizerJson.h"
+#include "core/app/output/Transcript.h"
 
 #include <QList>
 #include <QString>
@@ -86,15 +86,9 @@ TBreakKind BreakKindAfter(const QList<TTimedWord>& words, qsizetype index);
 // alone on its line); lineLength <= 0 means kDefaultLineLength.
 QList<TCue> LayOutCues(const QList<TTimedWord>& words, int lineLength);
 
-// "[mm:ss.xx]<mm:ss.xx>word <mm:ss.xx>word", one lyric line each; minutes go on past 99. Lines
-// break after sentence punctuation and at pauses longer than kLyricPauseMs; a stretch wider than
-// lineLength (<= 0: no limit) takes as few lines as fit, broken preferably after a comma and
-// into lines of even width.
-QStringList KaraokeLrcLines(const QList<TTimedWord>& words, int lineLength);
-// Numbered from 1, "HH:MM:SS,mmm --> HH:MM:SS,mmm", the cue's lines, a blank line.
-QStringList TwoLineSrtLines(const QList<TTimedWord>& words, int lineLength);
-// "WEBVTT", a blank line, then cues "HH:MM:SS.mmm --> HH:MM:SS.mmm", lines with "&", "<" and ">"
-// escaped, a blank line.
-QStringList TwoLineVttLines(const QList<TTimedWord>& words, int lineLength);
-// Plain text, one line per sentence.
-QStringList SentenceTextLines(const QList<TTimedWord>& words);
+// The last word of each lyric line: lines break after sentence punctuation and at pauses longer
+// than kLyricPauseMs; a stretch wider than lineLength (<= 0: no limit) takes as few lines as fit,
+// broken preferably after a comma and into lines of even width.
+QList<qsizetype> LyricLineEnds(const QList<TTimedWord>& words, int lineLength);
+// The last word of each sentence (and the last word).
+QList<qsizetype> SentenceEnds(const QList<TTimedWord>& words);

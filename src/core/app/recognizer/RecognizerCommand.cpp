@@ -1,5 +1,10 @@
 #include "core/app/recognizer/RecognizerCommand.h"
 
+#include "core/app/output/OutputFormats.h"
+#include "core/app/recognizer/SpokenLanguages.h"
+#include "core/app/settings/JobOptions.h"
+#include "core/app/settings/JobSettings.h"
+
 #include <QFileInfo>
 #include <QThread>
 
@@ -7,60 +12,8 @@
 
 #include <sched.h>
 
-QString FileNameWithoutExtension(const QString& path) {
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
-}
-
-QString FolderOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return {};
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-namespace {
-bool isFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
-}
-} // namespace
-
-QString NumberedFileName(const QString& path, qint64 n) {
-    if (n < 2)
-        return path;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString fileName = path.mid(slash + 1);
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot < 0 ? QString() : fileName.mid(dot);
-    return path.left(slash + 1) + FileNameWithoutExtension(path) + QStringLiteral(" (") +
-           QString::number(n) + QLatin1Char(')') + ext;
-}
-
-QString UniqueFileName(const QString& path) {
-    QString candidate = path;
-    for (qint64 n = 2; isFile(candidate); ++n)
-        candidate = NumberedFileName(path, n);
-    return candidate;
-}
-
 QString ShortPath(const QString& path) {
     return !path.isEmpty() && QFileInfo::exists(path) ? path : QString();
-}
-
-QString OutputBase(const QString& folder, const QString& source) {
-    return folder + QLatin1Char('/') + FileNameWithoutExtension(source);
-}
-
-TOutputKind OutputTypeAt(int index) {
-    static const TOutputKind types[] = {
-        {QStringLiteral(".lrc"), QStringLiteral(" -olrc")},
-        {QStringLiteral(".srt"), QStringLiteral(" -osrt")},
-        {QStringLiteral(".vtt"), QStringLiteral(" -ovtt")},
-        {QStringLiteral(".txt"), QStringLiteral(" -otxt")},
-    };
-    return types[index >= 0 && index < 4 ? index : 0];
 }
 
 int LineLengthOf(const QString& text) {
@@ -110,4 +63,38 @@ int RecognizerDefaultThreads(int cores) {
 
 int ThreadsArgumentFor(int cores) {
     return cores == RecognizerDefaultThreads(cores) ? 0 : cores;
+}
+
+QString RecognizerLanguageFor(const TJobSettings& settings) {
+    if (settings.AutoDetect)
+        return QStringLiteral("auto");
+    // A language the recognizer does not know would make it write nothing: it is detected.
+    const QString code = RecognizerLanguageCode(settings.LanguageItem);
+    return code.isEmpty() ? QStringLiteral("auto") : code;
+}
+
+TRecognizerArguments RecognizerArgumentsFor(const TJobSettings& settings,
+                                            const QList<const TOutputFormat*>& formats,
+                                            const TRecognizerFiles& files) {
+    const TWriteOptions writing{settings.LineLength, settings.WordTimedLyrics,
+                                settings.TwoLineSubtitles};
+    TRecognizerArguments args;
+    args.Tool = files.Tool;
+    args.Model = files.Model;
+    args.Input = files.Input;
+    args.Language = RecognizerLanguageFor(settings);
+    args.LineLengthText = QString::number(settings.LineLength);
+    for (const TOutputFormat* format : formats) {
+        args.FormatFlag += format->RecognizerFlag;
+        args.WordJson = args.WordJson || format->WantsWords(writing);
+    }
+    args.OutputBase = files.OutputBase;
+    args.Threads = settings.Threads;
+    args.Translate = settings.TranslateToEnglish;
+    // One line, as the options window keeps it; a prompt of blanks only is no prompt.
+    const QString prompt = OneLinePrompt(settings.Prompt);
+    args.Prompt = prompt.trimmed().isEmpty() ? QString() : prompt;
+    args.VadModel = settings.SkipSilence ? files.VadModel : QString();
+    args.NoGpu = !settings.UseGpu;
+    return args;
 }

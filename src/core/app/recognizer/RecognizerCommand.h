@@ -1,34 +1,16 @@
 #pragma once
-// The recognizer's command line and the file names a job works with.
+// The recognizer's command line, built from the options record.
 
 #include "core/process/CommandLine.h"
 
+#include <QList>
 #include <QString>
 
-// The file name of a path without its last extension: "a.b.mp3" -> "a.b", ".mp3" -> "".
-// Only "/" separates folders here; a backslash or colon is an ordinary character of a name.
-QString FileNameWithoutExtension(const QString& path);
-// The folder part of a path without a trailing separator ("" for a bare name).
-QString FolderOf(const QString& path);
-
-// path when no file has that name, else the first free "name (n).ext" with n from 2 on. Only
-// files count; a folder of the candidate's name does not make it taken.
-QString UniqueFileName(const QString& path);
-// "name (n).ext" in the folder of path; path itself for n below 2.
-QString NumberedFileName(const QString& path, qint64 n);
+struct TJobSettings;
+struct TOutputFormat;
 
 // The stand-in for the short path form: the path itself when something exists there, else "".
 QString ShortPath(const QString& path);
-
-// The output base of a job: folder + "/" + the source's file name without its extension.
-QString OutputBase(const QString& folder, const QString& source);
-
-struct TOutputKind {
-    QString Extension; // ".lrc"
-    QString Flag;      // " -olrc"
-};
-// The output type for a radio button index 0..3 (LRC, SRT, VTT, TXT).
-TOutputKind OutputTypeAt(int index);
 
 struct TRecognizerArguments {
     QString Tool;           // full path of the recognizer
@@ -51,6 +33,25 @@ struct TRecognizerArguments {
 int LineLengthOf(const QString& text);
 
 QString BuildRecognizerCommandLine(const TRecognizerArguments& args);
+
+// Where one recognizer run reads and writes.
+struct TRecognizerFiles {
+    QString Tool;       // the recognizer
+    QString Model;      // the model file
+    QString Input;      // the audio it reads
+    QString OutputBase; // where it writes its own outputs (-of)
+    QString VadModel;   // the voice-activity model "Skip silence" uses
+};
+// The arguments of a job's recognizer run: every option of the record that reaches the
+// recognizer takes effect here, and each adds nothing at its default. formats are the job's
+// output formats; each the recognizer writes itself adds its flag, and word times (-ojf) are asked
+// for when one of them is laid out from them.
+TRecognizerArguments RecognizerArgumentsFor(const TJobSettings& settings,
+                                            const QList<const TOutputFormat*>& formats,
+                                            const TRecognizerFiles& files);
+// "auto", or the recognizer's code for the settings' language (a language it does not know is
+// detected instead).
+QString RecognizerLanguageFor(const TJobSettings& settings);
 
 // The processors this process may run on (its affinity mask), at least 1.
 int UsableProcessorCount();

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // ---- Reading the recognizer's strings byte for byte -------------------------------------------
@@ -146,7 +148,17 @@ struct TToken {
     qint64 EndMs = 0;
     bool Timed = false;
     int Segment = 0;
+    double Probability = -1; // "p", below 0 when the recognizer gave none
 };
+
+// A word is as certain as its least certain part; a part of unknown certainty says nothing.
+double leastCertain(double a, double b) {
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return std::min(a, b);
+}
 
 // A run of tokens whose bytes end on a whole character.
 struct TPiece {
@@ -155,6 +167,7 @@ struct TPiece {
     qint64 EndMs = 0;
     bool Timed = false;
     int Segment = 0;
+    double Probability = -1;
 };
 
 bool isContinuationByte(char c) {
@@ -197,6 +210,7 @@ QList<TPiece> wholeCharacterPieces(const QList<TToken>& tokens) {
             piece.EndMs = token.EndMs;
         }
         piece.Timed = piece.Timed || token.Timed;
+        piece.Probability = leastCertain(piece.Probability, token.Probability);
         bytes += token.Bytes;
         piece.Segment = token.Segment;
     }
@@ -217,6 +231,7 @@ QString withoutSpecialTokens(QString fromJson) {
 struct TTokenList {
     QString Problem;
     QList<TToken> Tokens;
+    QString Language{}; // the recognizer's "result"/"language", "" when it gave none
 };
 
 bool readOffsets(const QJsonObject& object, qint64& from, qint64& to) {
@@ -240,6 +255,11 @@ TTokenList tokensOf(const QByteArray& json) {
         return {QStringLiteral("holds no \"transcription\" list"), {}};
 
     TTokenList list;
+    list.Language = document.object()
+                        .value(QLatin1String("result"))
+                        .toObject()
+                        .value(QLatin1String("language"))
+                        .toString();
     qint64 lastTime = 0; // stands in for a token the recognizer gave no time
     const QJsonArray segments = transcription.toArray();
     for (int s = 0; s < segments.size(); ++s) {
@@ -266,6 +286,8 @@ TTokenList tokensOf(const QByteArray& json) {
                 token.StartMs = token.EndMs = lastTime;
             lastTime = std::max(lastTime, token.EndMs);
             token.Segment = s;
+            if (const QJsonValue p = object.value(QLatin1String("p")); p.isDouble())
+                token.Probability = std::clamp(p.toDouble(), 0.0, 1.0);
             list.Tokens.append(token);
         }
     }
@@ -338,9 +360,10 @@ public:
                 word.Text += parts[i];
                 word.EndMs = std::max(word.StartMs, piece.EndMs);
                 word.SegmentEnd = false;
+                word.Probability = leastCertain(word.Probability, piece.Probability);
             } else {
                 FWords.append({parts[i], piece.StartMs, std::max(piece.StartMs, piece.EndMs),
-                               join == TJoin::NewGluedUnit, false});
+                               join == TJoin::NewGluedUnit, false, piece.Probability});
             }
             FBreakPending = false;
         }
@@ -365,7 +388,7 @@ QString problemLine(const QString& subject, const QString& reason) {
 TWordReading wordsFrom(const QByteArray& json, const QString& subject) {
     const TTokenList list = tokensOf(json);
     if (!list.Problem.isEmpty())
-        return {false, problemLine(subject, list.Problem), {}};
+        return {false, problemLine(subject, list.Problem), {}, {}};
     const QList<TPiece> pieces = wholeCharacterPieces(list.Tokens);
     TWordBuilder builder;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
@@ -373,7 +396,7 @@ TWordReading wordsFrom(const QByteArray& json, const QString& subject) {
             i + 1 == pieces.size() || pieces[i + 1].Segment != pieces[i].Segment;
         builder.add(pieces[i], segmentEnds);
     }
-    return {true, {}, builder.words()};
+    return {true, {}, builder.words(), list.Language};
 }
 
 } // namespace
@@ -400,16 +423,6 @@ bool IsNoBlankChar(char32_t c) {
     }
 }
 
-QString JoinWords(const QList<TTimedWord>& words) {
-    QString text;
-    for (const TTimedWord& word : words) {
-        if (!text.isEmpty() && !word.Glued)
-            text += QLatin1Char(' ');
-        text += word.Text;
-    }
-    return text;
-}
-
 TWordReading WordsFromRecognizerJson(const QByteArray& json) {
     return wordsFrom(json, QStringLiteral("The word timing data"));
 }
@@ -419,17 +432,24 @@ TWordReading ReadRecognizerWords(const QString& jsonFile) {
         QStringLiteral("The word timing file %1").arg(QFileInfo(jsonFile).fileName());
     QFile file(jsonFile);
     if (!file.exists())
-        return {false, problemLine(subject, QStringLiteral("was not written")), {}};
+        return {false, problemLine(subject, QStringLiteral("was not written")), {}, {}};
     if (!file.open(QIODevice::ReadOnly))
         return {false,
                 problemLine(subject, QStringLiteral("cannot be read (%1)").arg(file.errorString())),
-                {}};
+                {}, {}};
     const QByteArray json = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {false,
                 problemLine(subject, QStringLiteral("cannot be read (%1)").arg(file.errorString())),
-                {}};
+                {}, {}};
     if (json.isEmpty())
-        return {false, problemLine(subject, QStringLiteral("is empty")), {}};
+        return {false, problemLine(subject, QStringLiteral("is empty")), {}, {}};
     return wordsFrom(json, subject);
+}
+
+TTranscript TranscriptOfWords(const TWordReading& reading) {
+    TTranscript transcript;
+    transcript.Language = reading.Language;
+    transcript.Segments = TTranscript::SegmentsOfWords(reading.Words);
+    return transcript;
 }

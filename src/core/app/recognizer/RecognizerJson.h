@@ -15,24 +15,20 @@
 //   after the previous unit with no blank. Closing and other punctuation ("。", "」", ",") and
 //   combining marks never start a unit: they stay with the character before them, and an
 //   opening bracket or quote ("「", "(") stays with the one after it.
-// - A word keeps its first token's start and its last token's end.
+// - A word keeps its first token's start and its last token's end, and the least of its tokens'
+//   probabilities ("p").
+
+#include "core/app/output/Transcript.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-struct TTimedWord {
-    QString Text; // without the leading blank
-    qint64 StartMs = 0;
-    qint64 EndMs = 0;
-    bool Glued = false;      // follows the previous word with no blank (scripts without blanks)
-    bool SegmentEnd = false; // the last word of one of the recognizer's segments
-};
-
 struct TWordReading {
     bool Ok = false;
     QString Problem; // one line for the failure report when Ok is false
     QList<TTimedWord> Words;
+    QString Language{}; // the language the recognizer names in its result, "" when none
 };
 
 // Missing, empty or unreadable file, or not the recognizer's JSON -> Ok=false with a Problem.
@@ -40,9 +36,9 @@ TWordReading ReadRecognizerWords(const QString& jsonFile);
 // A valid document with no tokens gives Ok=true and no words.
 TWordReading WordsFromRecognizerJson(const QByteArray& json);
 
-// The running text: words joined with one blank, glued units with none.
-QString JoinWords(const QList<TTimedWord>& words);
-
 // Whether the character belongs to a script written without blanks between words, or is one of
 // the East Asian punctuation and full-width forms used with them.
 bool IsNoBlankChar(char32_t c);
+
+// The reading as a transcript: a segment for each of the recognizer's segments that holds words.
+TTranscript TranscriptOfWords(const TWordReading& reading);

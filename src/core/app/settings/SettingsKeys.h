@@ -47,8 +47,6 @@ inline const QString On = QStringLiteral("ON");
 inline const QString Off = QStringLiteral("OFF");
 
 // The values written for the output types and encodings, in control order.
-inline const QStringList OutputTypes{QStringLiteral("LRC"), QStringLiteral("SRT"),
-                                     QStringLiteral("VTT"), QStringLiteral("TXT")};
 inline const QStringList Encodings{QStringLiteral("ANSI"), QStringLiteral("UTF8"),
                                    QStringLiteral("UTF8BOM")};
 

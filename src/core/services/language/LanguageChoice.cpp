@@ -1,5 +1,7 @@
 #include "core/services/language/LanguageChoice.h"
 
+#include "core/platform/TextLines.h"
+
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
@@ -48,19 +50,6 @@ const QHash<QString, QString>& flagNames() {
     return names;
 }
 
-bool isBlankOrControl(QChar c) {
-    return c.unicode() <= 32;
-}
-
-QString trimmedOfControls(const QString& s) {
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && isBlankOrControl(s.at(begin)))
-        ++begin;
-    while (end > begin && isBlankOrControl(s.at(end - 1)))
-        --end;
-    return s.mid(begin, end - begin);
-}
 
 // Lines split at CR LF, LF or CR.
 QStringList textLines(const QString& text) {
@@ -106,7 +95,7 @@ QStringList TranslatorLines(const QString& text) {
     if (text.isEmpty())
         return lines;
     for (const QString& piece : text.split(QLatin1Char(',')))
-        lines.append(trimmedOfControls(piece));
+        lines.append(TrimmedOfControls(piece));
     return lines;
 }
 

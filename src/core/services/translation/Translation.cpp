@@ -39,16 +39,6 @@ void publish(std::shared_ptr<const LanguageState> state) {
 
 const QLatin1String LanguageFileSuffix(".lang.txt");
 
-// Trims characters with codes up to 32 at both ends (blanks and control characters).
-QString trimLow(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // The mapping file's encoding: the one its byte-order mark names, else the locale's.
 QStringConverter::Encoding mappingEncoding(const QByteArray& bytes) {
@@ -79,8 +69,8 @@ QString mappedFileName(const QString& mappingPath, const QString& identifier) {
         const qsizetype comma = line.indexOf(QLatin1Char(','));
         if (comma < 0)
             continue;
-        if (trimLow(line.left(comma)) == identifier)
-            return trimLow(line.mid(comma + 1));
+        if (TrimmedOfControls(line.left(comma)) == identifier)
+            return TrimmedOfControls(line.mid(comma + 1));
     }
     return {};
 }
@@ -161,7 +151,7 @@ void LoadLanguageFileFrom(const QString& languagesFolder, const QString& name) {
     const QString separator = QStringLiteral("/");
     QString chosen = name;
     const QString mappingPath = languagesFolder + separator + QStringLiteral("LanguageCodes.csv");
-    if (trimLow(chosen).isEmpty() && QFileInfo(mappingPath).isFile()) {
+    if (TrimmedOfControls(chosen).isEmpty() && QFileInfo(mappingPath).isFile()) {
         const QString wanted =
             mappedFileName(mappingPath, QString::number(GetUserDefaultUILanguage()));
         chosen.clear();

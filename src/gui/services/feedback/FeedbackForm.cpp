@@ -2,6 +2,7 @@
 
 #include "core/platform/Dialogs.h"
 #include "core/platform/Shell.h"
+#include "core/platform/TextLines.h"
 #include "core/services/check/ServerRequests.h"
 #include "core/services/check/Site.h"
 #include "core/services/translation/Translation.h"
@@ -25,16 +26,6 @@ const QString LikeText = QStringLiteral("I like it!");
 const QString DislikeText = QStringLiteral("I dislike it!");
 const QString Endpoint = QStringLiteral("/php/feedback.php");
 
-// Trims blanks and control characters (codes up to 32) at both ends.
-QString trimmedOfControls(const QString& s) {
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && s.at(end - 1).unicode() <= 32)
-        --end;
-    return s.mid(begin, end - begin);
-}
 
 // The English marker, with the interface's own words in parentheses when they differ.
 QString marker(const QString& english, const QString& caption) {
@@ -268,7 +259,7 @@ void TFeedbackForm::BitBtn1Click() {
     const QString dislikeMarker = marker(DislikeText, Panel5Caption());
     QString memo = Memo1->toPlainText();
     memo.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    memo = trimmedOfControls(memo);
+    memo = TrimmedOfControls(memo);
 
     QString feedback;
     if (FLikeChosen)
@@ -282,7 +273,7 @@ void TFeedbackForm::BitBtn1Click() {
         platform::shell().beep();
         return;
     }
-    const QString email = trimmedOfControls(Edit1->text());
+    const QString email = TrimmedOfControls(Edit1->text());
     if (!email.isEmpty() && !IsValidEmail(email)) {
         Edit1->setFocus();
         platform::dialogs().messageBox(translate(QStringLiteral("Invalid e-mail address!")),
@@ -301,7 +292,7 @@ void TFeedbackForm::BitBtn1Click() {
         const platform::BusyCursor busy;
         reply = Send(fields);
     }
-    if (trimmedOfControls(reply) == QStringLiteral("OK")) {
+    if (TrimmedOfControls(reply) == QStringLiteral("OK")) {
         platform::dialogs().messageBox(
             platform::joinParts(translate(QStringLiteral("Your feedback is received.")),
                                 translate(QStringLiteral("Thank you!"))),

@@ -104,7 +104,7 @@ private Q_SLOTS:
         EngineFixture fx;
         testenv::writeFile(fx.output(QStringLiteral("song.srt")), "mine");
         testenv::writeFile(fx.output(QStringLiteral("song (3).srt")), "mine too");
-        fx.settings.OutputType = 1;
+        fx.settings.Formats = {QStringLiteral("srt")};
         fx.jobs.append(fx.input(QStringLiteral("song.mp3")));
         QVERIFY(fx.runToEnd());
         QCOMPARE(fx.results(), QStringList{"OK"});

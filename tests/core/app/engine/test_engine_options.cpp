@@ -2,26 +2,10 @@
 // reaches the recognizer's command line, the second run on the processor after a crash, and the
 // outputs laid out from the word times.
 #include "EngineFixture.h"
-#include "core/app/output/OutputFiles.h"
+#include "RecognizerDouble.h"
+#include "core/app/output/TextEncoding.h"
 
 #include <QtTest>
-
-namespace {
-
-// The argument lists of every recognizer run the double recorded.
-QList<QStringList> runsIn(const QString& argsFile) {
-    QList<QStringList> runs{{}};
-    for (const QString& line : QString::fromUtf8(testenv::readFile(argsFile)).split('\n')) {
-        if (line == QStringLiteral("--"))
-            runs.append(QStringList());
-        else if (!line.isEmpty())
-            runs.last().append(line);
-    }
-    runs.removeLast();
-    return runs;
-}
-
-} // namespace
 
 class TestEngineOptions : public QObject {
     Q_OBJECT
@@ -42,7 +26,7 @@ private Q_SLOTS:
         QVERIFY(fx.runToEnd());
         QCOMPARE(fx.results(), QStringList{"OK"});
         QVERIFY(QFile::exists(fx.output(QStringLiteral("a.lrc"))));
-        const QList<QStringList> runs = runsIn(args);
+        const QList<QStringList> runs = testenv::recordedRuns(args);
         QCOMPARE(runs.size(), useGpu ? 2 : 1);
         QCOMPARE(runs.first().contains(QStringLiteral("-ng")), !useGpu);
         QVERIFY(runs.last().contains(QStringLiteral("-ng")));
@@ -70,7 +54,7 @@ private Q_SLOTS:
         QSignalSpy reports(&fx.engine, &TConversionEngine::failureReport);
         QVERIFY(fx.runToEnd());
         QCOMPARE(fx.results(), (QStringList{"Error", "OK"}));
-        QCOMPARE(runsIn(args).size(), 2);
+        QCOMPARE(testenv::recordedRuns(args).size(), 2);
         QVERIFY(reports.first().at(1).toString().contains(QStringLiteral("on the processor")));
     }
 
@@ -85,7 +69,7 @@ private Q_SLOTS:
         QSignalSpy notes(&fx.engine, &TConversionEngine::jobNote);
         QVERIFY(fx.runToEnd());
         QCOMPARE(fx.results(), QStringList{"Error"});
-        QCOMPARE(runsIn(args).size(), 1);
+        QCOMPARE(testenv::recordedRuns(args).size(), 1);
         QCOMPARE(notes.size(), 0);
         QCOMPARE(fx.engine.DeviceUsed(), QStringLiteral("processor"));
     }
@@ -104,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(testenv::writeFile(fx.engine.VadModelFile(), "vad"));
         QVERIFY(fx.runToEnd());
         QCOMPARE(fx.results(), QStringList{"OK"});
-        const QStringList run = runsIn(args).value(0);
+        const QStringList run = testenv::recordedRuns(args).value(0);
         const qsizetype vad = run.indexOf(QStringLiteral("--vad"));
         QVERIFY(vad > 0);
         QCOMPARE(run.value(vad + 1), QStringLiteral("-vm"));
@@ -118,7 +102,7 @@ private Q_SLOTS:
         const QString args = fx.root.filePath(QStringLiteral("args.txt"));
         fx.jobs.append(fx.input(QStringLiteral("a.mp3"), "args_file=" + args.toUtf8() + "\n"));
         QVERIFY(fx.runToEnd());
-        const QStringList run = runsIn(args).value(0);
+        const QStringList run = testenv::recordedRuns(args).value(0);
         QVERIFY(run.contains(QStringLiteral("-tr")));
         // One argument, one line.
         QCOMPARE(run.value(run.indexOf(QStringLiteral("--prompt")) + 1),
@@ -130,7 +114,7 @@ private Q_SLOTS:
         EngineFixture fx;
         fx.settings.WordTimedLyrics = true;
         fx.settings.TwoLineSubtitles = true;
-        fx.settings.MoreOutputTypes = {1, 3};
+        fx.settings.Formats = {QStringLiteral("lrc"), QStringLiteral("srt"), QStringLiteral("txt")};
         fx.settings.Encoding = TOutputEncoding::Utf8;
         const QString args = fx.root.filePath(QStringLiteral("args.txt"));
         fx.jobs.append(fx.input(
@@ -140,7 +124,7 @@ private Q_SLOTS:
                 "\ntoken=0.8,1.0,lo\ntoken=1.0,1.6, world.\nsegment=3,4, Again\n"));
         QVERIFY(fx.runToEnd());
         QCOMPARE(fx.results(), QStringList{"OK"});
-        QVERIFY(runsIn(args).value(0).contains(QStringLiteral("-ojf")));
+        QVERIFY(testenv::recordedRuns(args).value(0).contains(QStringLiteral("-ojf")));
         const QByteArray lrc = testenv::readFile(fx.output(QStringLiteral("a.lrc")));
         QVERIFY2(lrc.startsWith("[00:00.50]<00:00.50>Hello <00:01.00>world.\r\n"), lrc.constData());
         QVERIFY(!lrc.contains("[by:"));
@@ -171,10 +155,10 @@ private Q_SLOTS:
     void defaultsKeepThePlainRun() {
         EngineFixture fx;
         const QString args = fx.root.filePath(QStringLiteral("args.txt"));
-        fx.settings.MoreOutputTypes = {1, 2, 3};
+        fx.settings.Formats = {QStringLiteral("lrc"), QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("txt")};
         fx.jobs.append(fx.input(QStringLiteral("a.mp3"), "args_file=" + args.toUtf8() + "\n"));
         QVERIFY(fx.runToEnd());
-        const QStringList run = runsIn(args).value(0);
+        const QStringList run = testenv::recordedRuns(args).value(0);
         QCOMPARE(run.mid(6), (QStringList{"-ml", "40", "-sow", "-olrc", "-osrt", "-ovtt", "-otxt",
                                           "-of", fx.engine.workFolder() + "temp"}));
     }

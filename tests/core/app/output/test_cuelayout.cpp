@@ -4,7 +4,11 @@
 
 #include "TestEnvironment.h"
 #include "core/app/output/CueLayout.h"
-#include "core/app/output/OutputFiles.h"
+#include "core/app/output/TextEncoding.h"
+#include "core/app/output/formats/LrcFormat.h"
+#include "core/app/output/formats/SrtFormat.h"
+#include "core/app/output/formats/TextFormat.h"
+#include "core/app/output/formats/VttFormat.h"
 
 #include <QProcess>
 #include <QRegularExpression>

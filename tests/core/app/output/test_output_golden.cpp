@@ -6,7 +6,8 @@
 // To record them anew after an intended change: VELTRINO_RECORD_GOLDEN=1 ./test_output_golden,
 // then review the difference with git before committing it.
 #include "EngineFixture.h"
-#include "core/app/output/OutputFiles.h"
+#include "core/app/output/TextEncoding.h"
+#include "core/app/settings/JobSettings.h"
 
 #include <QtTest>
 
@@ -53,45 +54,43 @@ private Q_SLOTS:
             QTest::newRow(name) << setUp << speech;
         };
         row("lrc", [](TJobSettings&) {});
-        row("srt", [](TJobSettings& s) { s.OutputType = 1; });
-        row("vtt", [](TJobSettings& s) { s.OutputType = 2; });
-        row("txt", [](TJobSettings& s) { s.OutputType = 3; });
+        row("srt", [](TJobSettings& s) { s.Formats = {"srt"}; });
+        row("vtt", [](TJobSettings& s) { s.Formats = {"vtt"}; });
+        row("txt", [](TJobSettings& s) { s.Formats = {"txt"}; });
         row("lrc-no-limit", [](TJobSettings& s) { s.LineLength = 0; });
         row("srt-16", [](TJobSettings& s) {
-            s.OutputType = 1;
+            s.Formats = {"srt"};
             s.LineLength = 16;
         });
         row("several-utf8", [](TJobSettings& s) {
-            s.OutputType = 2;
-            s.MoreOutputTypes = {0, 3, 1};
+            s.Formats = {"vtt", "lrc", "txt", "srt"};
             s.Encoding = TOutputEncoding::Utf8;
         });
         row("ansi", [](TJobSettings& s) {
-            s.MoreOutputTypes = {1};
+            s.Formats = {"lrc", "srt"};
             s.Encoding = TOutputEncoding::Ansi;
         }, LatinSpeech);
         row("word-timed-lyrics", [](TJobSettings& s) {
             s.WordTimedLyrics = true;
-            s.MoreOutputTypes = {3};
+            s.Formats = {"lrc", "txt"};
         });
         row("word-timed-lyrics-16", [](TJobSettings& s) {
             s.WordTimedLyrics = true;
             s.LineLength = 16;
         });
         row("two-line", [](TJobSettings& s) {
-            s.OutputType = 1;
+            s.Formats = {"srt", "vtt", "txt"};
             s.TwoLineSubtitles = true;
-            s.MoreOutputTypes = {2, 3};
         });
         row("two-line-0", [](TJobSettings& s) {
-            s.OutputType = 2;
+            s.Formats = {"vtt"};
             s.TwoLineSubtitles = true;
             s.LineLength = 0;
         });
         row("every-format-words-ansi", [](TJobSettings& s) {
             s.WordTimedLyrics = true;
             s.TwoLineSubtitles = true;
-            s.MoreOutputTypes = {1, 2, 3};
+            s.Formats = {"lrc", "srt", "vtt", "txt"};
             s.Encoding = TOutputEncoding::Ansi;
         }, LatinSpeech);
         row("options", [](TJobSettings& s) {

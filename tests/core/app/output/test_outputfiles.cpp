@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
-#include "core/app/output/OutputFiles.h"
+#include "core/app/output/NewFiles.h"
+#include "core/app/output/RecognizerOutputFile.h"
+#include "core/app/output/TextEncoding.h"
 
 #include <QDir>
 #include <QFile>

@@ -339,6 +339,28 @@ private Q_SLOTS:
         QCOMPARE(IsNoBlankChar(char32_t(codePoint)), noBlank);
     }
 
+    // The transcript keeps the recognizer's segments, the language it names and each word's
+    // least certain token.
+    void transcriptOfTheWords() {
+        FxToken uncertain{" lo", 100, 200};
+        uncertain.P = "0.25";
+        const TWordReading reading = WordsFromRecognizerJson(recognizerJson(
+            {{{" Hel", 0, 100}, {"lo", 100, 150}, {" you", 150, 300}}, {uncertain, {"ng", 200, 400}}}));
+        QVERIFY2(reading.Ok, qPrintable(reading.Problem));
+        const TTranscript t = TranscriptOfWords(reading);
+        QCOMPARE(t.Language, QStringLiteral("en"));
+        QCOMPARE(t.Segments.size(), 2);
+        QCOMPARE(t.Segments[0].Text, QStringLiteral("Hello you"));
+        QCOMPARE(t.Segments[0].StartMs, 0);
+        QCOMPARE(t.Segments[0].EndMs, 300);
+        QCOMPARE(t.Segments[1].Text, QStringLiteral("long"));
+        QCOMPARE(t.Segments[1].Words.size(), 1);
+        QCOMPARE(t.Segments[1].Words[0].Probability, 0.25);
+        QCOMPARE(t.Segments[0].Words[0].Probability, 0.8731);
+        // Flattened again, the words are the reading's own.
+        QCOMPARE(described(t.Words()), described(reading.Words));
+    }
+
     void readsFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("song.json"));

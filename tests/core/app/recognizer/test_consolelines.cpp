@@ -1,10 +1,10 @@
 #include "TestEnvironment.h"
-#include "core/app/recognizer/ConsoleParsing.h"
+#include "core/app/recognizer/ConsoleLines.h"
 
 #include <QLocale>
 #include <QtTest>
 
-class TestConsoleParsing : public QObject {
+class TestConsoleLines : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void duration_data() {
@@ -105,5 +105,5 @@ private Q_SLOTS:
     }
 };
 
-VELTRINO_TEST_CORE_MAIN(TestConsoleParsing)
-#include "test_consoleparsing.moc"
+VELTRINO_TEST_CORE_MAIN(TestConsoleLines)
+#include "test_consolelines.moc"

@@ -1,14 +1,42 @@
-#include "core/app/recognizer/RecognitionOptions.h"
+// The options beyond the basic choices: their rows, how settings.ini holds them, and the prompt's
+// one-line rule.
+#include "TestEnvironment.h"
 #include "core/app/settings/IniStore.h"
+#include "core/app/settings/JobOptions.h"
 #include "core/app/settings/SettingsKeys.h"
 #include "core/models/ModelCatalogue.h"
 
-#include "TestEnvironment.h"
-
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestRecognitionOptions : public QObject {
+namespace {
+
+// The recognition window's options as it saves them.
+bool writeRecognitionOptions(TIniStore& store, const TJobSettings& settings) {
+    bool written = true;
+    for (const auto& [key, value] : RecognitionWindowValues(settings))
+        written = store.WriteString(settings::Section, key, value) && written;
+    return written;
+}
+
+TJobSettings readOptions(const TIniStore& store) {
+    TJobSettings settings;
+    ReadJobOptions(store, settings);
+    return settings;
+}
+
+TJobSettings recognitionOptions(bool skip, bool translate, const QString& prompt) {
+    TJobSettings settings;
+    settings.SkipSilence = skip;
+    settings.TranslateToEnglish = translate;
+    settings.Prompt = prompt;
+    return settings;
+}
+
+} // namespace
+
+class TestJobOptions : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -52,14 +80,17 @@ private Q_SLOTS:
         QFETCH(QString, prompt);
         QTemporaryDir dir;
         const QString file = dir.filePath(settings::FileName);
-        const TRecognitionOptions written{skip, translate, prompt};
+        const TJobSettings written = recognitionOptions(skip, translate, prompt);
         {
             TIniStore store(file);
-            QVERIFY(written.Write(store));
+            QVERIFY(writeRecognitionOptions(store, written));
         }
         // A new store reads the file itself, not the memory of the one that wrote it.
         const TIniStore reopened(file);
-        QCOMPARE(TRecognitionOptions::Read(reopened), written);
+        const TJobSettings read = readOptions(reopened);
+        QCOMPARE(read.SkipSilence, written.SkipSilence);
+        QCOMPARE(read.TranslateToEnglish, written.TranslateToEnglish);
+        QCOMPARE(read.Prompt, written.Prompt);
         QCOMPARE(reopened.ReadString(settings::Section, u"SkipSilence"_qs, {}),
                  skip ? u"ON"_qs : u"OFF"_qs);
         QCOMPARE(reopened.ReadString(settings::Section, u"TranslateToEnglish"_qs, {}),
@@ -71,9 +102,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(settings::FileName);
         TIniStore store(file);
-        QVERIFY((TRecognitionOptions{false, false, u"one\r\ntwo\nSkipSilence=ON"_qs}.Write(store)));
+        QVERIFY(writeRecognitionOptions(
+            store, recognitionOptions(false, false, u"one\r\ntwo\nSkipSilence=ON"_qs)));
         const TIniStore reopened(file);
-        const TRecognitionOptions read = TRecognitionOptions::Read(reopened);
+        const TJobSettings read = readOptions(reopened);
         QCOMPARE(read.Prompt, u"one two SkipSilence=ON"_qs);
         QVERIFY(!read.SkipSilence);
     }
@@ -106,10 +138,62 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(settings::FileName);
         QVERIFY(testenv::writeFile(file, content));
-        const TRecognitionOptions read = TRecognitionOptions::Read(TIniStore(file));
+        const TJobSettings read = readOptions(TIniStore(file));
         QCOMPARE(read.SkipSilence, skip);
         QCOMPARE(read.TranslateToEnglish, translate);
         QCOMPARE(read.Prompt, prompt);
+    }
+
+    // Every row names its own key, flag and control, and reaches its own field of the record.
+    void everyOptionHasItsOwnNames() {
+        QSet<QString> keys, flags, objects;
+        QList<bool TJobSettings::*> members;
+        for (const TSwitchOption& option : SwitchOptions()) {
+            QVERIFY2(!keys.contains(option.Key->name), qPrintable(option.Key->name));
+            QVERIFY2(!flags.contains(option.Flag), qPrintable(option.Flag));
+            QVERIFY2(!objects.contains(option.ObjectName), qPrintable(option.ObjectName));
+            QVERIFY(!members.contains(option.Member));
+            keys << option.Key->name;
+            flags << option.Flag;
+            objects << option.ObjectName;
+            members.append(option.Member);
+            QVERIFY(option.Flag.startsWith(u"--"_qs));
+            QVERIFY(!option.Caption.isEmpty() && !option.FlagHelp.isEmpty());
+            QCOMPARE(SwitchOptionOfFlag(option.Flag), &option);
+            // The record's default is the key's default.
+            QCOMPARE(TJobSettings{}.*option.Member, option.Key->defaultValue == settings::On);
+        }
+        for (const TTextOption& option : TextOptions()) {
+            QVERIFY(!flags.contains(option.Flag));
+            QCOMPARE(TextOptionOfFlag(option.Flag), &option);
+            QCOMPARE(TJobSettings{}.*option.Member, option.Key->defaultValue);
+        }
+        QCOMPARE(SwitchOptionOfFlag(u"--nothing"_qs), nullptr);
+    }
+
+    // A switch is set only by ON or OFF; anything else leaves its default, on or off.
+    void switchesReadOnlyOnOrOff_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("words");
+        QTest::addColumn<bool>("gpu");
+        QTest::newRow("missing") << QByteArray() << false << true;
+        QTest::newRow("ON") << QByteArray("ON") << true << true;
+        QTest::newRow("OFF") << QByteArray("OFF") << false << false;
+        QTest::newRow("other") << QByteArray("yes") << false << true;
+    }
+    void switchesReadOnlyOnOrOff() {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, words);
+        QFETCH(bool, gpu);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(settings::FileName);
+        QByteArray content = "[Settings]\n";
+        if (!value.isEmpty())
+            content += "WordTimedLyrics=" + value + "\nUseGPU=" + value + "\n";
+        QVERIFY(testenv::writeFile(file, content));
+        const TJobSettings read = readOptions(TIniStore(file));
+        QCOMPARE(read.WordTimedLyrics, words);
+        QCOMPARE(read.UseGpu, gpu);
     }
 
     void onlyLargeTurboTranslatesPoorly() {
@@ -124,5 +208,5 @@ private Q_SLOTS:
     }
 };
 
-VELTRINO_TEST_CORE_MAIN(TestRecognitionOptions)
-#include "test_recognitionoptions.moc"
+VELTRINO_TEST_CORE_MAIN(TestJobOptions)
+#include "test_joboptions.moc"

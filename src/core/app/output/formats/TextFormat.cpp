@@ -1,0 +1,50 @@
+#include "core/app/output/formats/TextFormat.h"
+
+#include "core/app/output/CueLayout.h"
+
+QStringList SentenceTextLines(const QList<TTimedWord>& words) {
+    QStringList lines;
+    qsizetype first = 0;
+    for (const qsizetype last : SentenceEnds(words)) {
+        lines.append(JoinWords(words.mid(first, last - first + 1)));
+        first = last + 1;
+    }
+    return lines;
+}
+
+QStringList PlainTextLines(const TTranscript& transcript) {
+    QStringList lines;
+    for (const TTranscriptSegment& segment : transcript.Segments)
+        lines.append(segment.Text.split(QLatin1Char('\n')));
+    return lines;
+}
+
+std::optional<TTranscript> ReadText(const QStringList& lines, QString*) {
+    TTranscript transcript;
+    for (const QString& line : lines) {
+        const QString text = line.trimmed();
+        if (!text.isEmpty())
+            transcript.Segments.append({0, 0, text, -1, {}});
+    }
+    return transcript;
+}
+
+TOutputFormat TextFormat() {
+    TOutputFormat format;
+    format.Key = QStringLiteral("txt");
+    format.SettingValue = QStringLiteral("TXT");
+    format.Extension = QStringLiteral(".txt");
+    format.Caption = QStringLiteral("TXT");
+    format.InOutputChoice = true;
+    format.RecognizerFlag = QStringLiteral(" -otxt");
+    format.NeedsWords = [](const TWriteOptions& o) {
+        return o.WordTimedLyrics || o.TwoLineSubtitles;
+    };
+    format.Write = [](const TTranscript& t, const TWriteOptions& o) {
+        return (o.WordTimedLyrics || o.TwoLineSubtitles) && t.HasWords()
+                   ? SentenceTextLines(t.Words())
+                   : PlainTextLines(t);
+    };
+    format.Read = ReadText;
+    return format;
+}

@@ -1,0 +1,125 @@
+#include "core/app/settings/JobOptions.h"
+
+#include "core/app/settings/IniStore.h"
+
+namespace {
+
+QString read(const TIniStore& store, const settings::Key& key) {
+    return store.ReadString(settings::Section, key.name, key.defaultValue);
+}
+
+// The mandatory breaks of Unicode's line-breaking rules, CR and LF apart: vertical tab, form
+// feed, next line, line separator, paragraph separator.
+bool isOtherLineBreak(QChar c) {
+    switch (c.unicode()) {
+    case 0x000B:
+    case 0x000C:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+const QList<TSwitchOption>& SwitchOptions() {
+    using P = TOptionPlace;
+    static const QList<TSwitchOption> options{
+        {&settings::WordTimedLyrics, &TJobSettings::WordTimedLyrics, QStringLiteral("--karaoke"),
+         false, P::SettingsMenu, QStringLiteral("WordTimedLyrics1"),
+         QStringLiteral("Word-Timed Lyrics"), {},
+         QStringLiteral("LRC with the time of every word: [mm:ss.xx]<mm:ss.xx>word ...")},
+        {&settings::TwoLineSubtitles, &TJobSettings::TwoLineSubtitles,
+         QStringLiteral("--two-line"), false, P::SettingsMenu, QStringLiteral("TwoLineSubtitles1"),
+         QStringLiteral("Two-Line Subtitles"), {},
+         QStringLiteral("SRT and VTT cues of at most two balanced lines, laid out for reading\n"
+                        "(with --karaoke or --two-line, TXT holds one sentence per line)")},
+        {&settings::IncludeMedia, &TJobSettings::IncludeMedia, QStringLiteral("--all-media"), false,
+         P::SettingsMenu, QStringLiteral("IncludeMedia1"),
+         QStringLiteral("Include Video and Other Media"), {},
+         QStringLiteral("folders also give video and other audio files (.m4a, .opus, .mp4...)")},
+        {&settings::UseGpu, &TJobSettings::UseGpu, QStringLiteral("--no-gpu"), true,
+         P::SettingsMenu, QStringLiteral("UseGpu1"), QStringLiteral("Use GPU"), {},
+         QStringLiteral("keep the recognizer on the processor even where a graphics card works")},
+        {&settings::SkipSilence, &TJobSettings::SkipSilence, QStringLiteral("--skip-silence"),
+         false, P::RecognitionWindow, QStringLiteral("CheckBoxSkipSilence"),
+         QStringLiteral("&Skip silence"),
+         QStringLiteral("Recognises only the stretches with a voice: fewer invented lines in "
+                        "silence and music."),
+         QStringLiteral("recognise only the stretches with a voice (voice-activity detection)")},
+        {&settings::TranslateToEnglish, &TJobSettings::TranslateToEnglish,
+         QStringLiteral("--translate"), false, P::RecognitionWindow,
+         QStringLiteral("CheckBoxTranslate"), QStringLiteral("&Translate to English"), {},
+         QStringLiteral("translate the speech into English")},
+    };
+    return options;
+}
+
+const QList<TTextOption>& TextOptions() {
+    static const QList<TTextOption> options{
+        {&settings::Prompt, &TJobSettings::Prompt, QStringLiteral("--prompt"),
+         QStringLiteral("TEXT"),
+         QStringLiteral("names and words the recognizer should know, as one line")},
+    };
+    return options;
+}
+
+const TSwitchOption* SwitchOptionOfFlag(QStringView flag) {
+    for (const TSwitchOption& option : SwitchOptions())
+        if (option.Flag == flag)
+            return &option;
+    return nullptr;
+}
+
+const TTextOption* TextOptionOfFlag(QStringView flag) {
+    for (const TTextOption& option : TextOptions())
+        if (option.Flag == flag)
+            return &option;
+    return nullptr;
+}
+
+void ReadJobOptions(const TIniStore& store, TJobSettings& settings) {
+    for (const TSwitchOption& option : SwitchOptions()) {
+        const QString value = read(store, *option.Key);
+        settings.*option.Member = value == settings::On || value == settings::Off
+                                      ? value == settings::On
+                                      : option.Key->defaultValue == settings::On;
+    }
+    for (const TTextOption& option : TextOptions())
+        settings.*option.Member = OneLinePrompt(read(store, *option.Key));
+}
+
+QList<std::pair<QString, QString>> RecognitionWindowValues(const TJobSettings& settings) {
+    QList<std::pair<QString, QString>> values;
+    for (const TSwitchOption& option : SwitchOptions())
+        if (option.Place == TOptionPlace::RecognitionWindow)
+            values.append({option.Key->name, settings.*option.Member ? settings::On : settings::Off});
+    for (const TTextOption& option : TextOptions())
+        values.append({option.Key->name, OneLinePrompt(settings.*option.Member)});
+    return values;
+}
+
+QString OneLinePrompt(const QString& text) {
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            line += QLatin1Char(' ');
+        } else if (c == QLatin1Char('\n') || isOtherLineBreak(c)) {
+            line += QLatin1Char(' ');
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+bool ModelTranslatesPoorly(const QString& modelCaption) {
+    return modelCaption.startsWith(QLatin1String("Large Turbo"));
+}
