@@ -14,6 +14,7 @@
 #include "app/RecognizerDevices.h"
 #include "app/WordLayout.h"
 #include "app/WordTiming.h"
+#include "models/BaseModel.h"
 #include "models/ModelCatalogue.h"
 #include "platform/Paths.h"
 #include "platform/TickCount.h"
@@ -121,7 +122,7 @@ QString TConversionEngine::ModelFileOf(int modelIndex) const {
     const QList<TModelInfo>& models = ModelCatalogue();
     if (modelIndex >= 1 && modelIndex < models.size())
         return FDataFolder + models.at(modelIndex).LocalName;
-    return FWhisperFolder + models.at(0).LocalName;
+    return BaseModelFile(FWhisperFolder, FDataFolder);
 }
 
 QString TConversionEngine::VadModelFile() const {
@@ -286,7 +287,8 @@ void TConversionEngine::EndWithoutRecognizer() {
 void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfile) {
     FConsoleLines.clear();
     FModelFile = ModelFileOf(FSettings.ModelIndex);
-    if (!QFileInfo::exists(FModelFile)) {
+    // A missing base model has nothing to fall back to: the job ends below with what to do.
+    if (!QFileInfo::exists(FModelFile) && FModelFile != ModelFileOf(0)) {
         // From code: neither the model setting nor the download question is touched.
         FSettings.ModelIndex = 0;
         FModelFile = ModelFileOf(0);
@@ -329,7 +331,12 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
     }
     FArgs = TRecognizerArguments{};
     FRunLinesFrom = 0;
-    // Checked before a long decoding, not after it.
+    // Checked before a long decoding, not after it. A package ships without the base model.
+    if (!QFileInfo::exists(FModelFile)) {
+        FConsoleLines.append(BaseModelMissingText(BaseModelDownloadTarget(FDataFolder)));
+        EndWithoutRecognizer();
+        return;
+    }
     if (FSettings.SkipSilence && !QFileInfo::exists(VadModelFile())) {
         FConsoleLines.append(QStringLiteral("Skipping silence needs the voice-activity model, "
                                             "which is missing: ") +
