@@ -1,0 +1,132 @@
+// The steps once the window shows: the files and folders of its command line ("Open With") go
+// into the job list by a drop's rules, and a missing base model (a package leaves it out) is
+// offered for download once, through the dialog interface, never during a run.
+
+#include "ConversionFixture.h"
+#include "ModelServer.h"
+#include "TreeBuilder.h"
+#include "app/ConversionEngine.h"
+#include "app/IniStore.h"
+#include "app/JobListModel.h"
+#include "app/SettingsKeys.h"
+#include "models/ModelCatalogue.h"
+#include "models/ModelRepository.h"
+#include "platform/Curl.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+constexpr int Patience = 30000;
+
+QStringList captions(TAppForm& form) {
+    QStringList out;
+    for (int i = 0; i < form.Jobs().count(); ++i)
+        out << form.Jobs().caption(i);
+    return out;
+}
+
+// A drop of the paths on the window, delivered as the desktop delivers it.
+bool drop(TAppForm& form, const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = form.ListView1->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &dropped);
+    QCoreApplication::sendPostedEvents();
+    return enter.isAccepted() && dropped.isAccepted();
+}
+
+QString offerSetting(TAppForm& form) {
+    return form.Settings().ReadString(settings::Section, settings::OfferBaseModel.name,
+                                      QStringLiteral("<none>"));
+}
+
+} // namespace
+
+class TestLaunch : public QObject {
+    Q_OBJECT
+    ModelServer server;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(server.start(QStringLiteral(VELTRINO_MODEL_SERVER)), qPrintable(server.error()));
+        platform::setExtraCaFile(server.caFile());
+    }
+    void init() { server.clear(); }
+    void cleanupTestCase() {
+        setPublishedSha1Overrides(std::nullopt);
+        setModelBaseUrlForTests({});
+        platform::setExtraCaFile({});
+    }
+
+    // ---- Open With ----------------------------------------------------------------------------
+
+    void commandLineItemsFollowTheDropRules_data() {
+        QTest::addColumn<bool>("media");
+        QTest::newRow("audio only") << false;
+        QTest::newRow("with other media") << true;
+    }
+    void commandLineItemsFollowTheDropRules() {
+        QFETCH(bool, media);
+        QTemporaryDir dir;
+        for (const char* rel : {"a.mp3", "clip.MP4", "notes.doc", "folder/b.opus", "folder/c.FLAC"})
+            QVERIFY(tree::touch(dir.path(), QString::fromLatin1(rel)));
+        const QString d = dir.path();
+        const QStringList paths{d + "/a.mp3",  d + "/clip.MP4", d + "/notes.doc",
+                                d + "/folder", d + "/gone.ogg", d + "/a.mp3"};
+
+        ConversionFixture launched;
+        TAppForm& form = launched.open({});
+        if (media)
+            form.IncludeMedia1->trigger();
+        form.Launched(paths);
+
+        ConversionFixture dropped;
+        TAppForm& other = dropped.open({});
+        if (media)
+            other.IncludeMedia1->trigger();
+        QVERIFY(drop(other, paths));
+
+        QCOMPARE(captions(form), captions(other));
+        QStringList expected{d + "/a.mp3"};
+        if (media)
+            expected << d + "/clip.MP4" << d + "/folder/b.opus";
+        expected << d + "/folder/c.FLAC" << d + "/gone.ogg";
+        QStringList got = captions(form);
+        QCOMPARE(got.mid(0, media ? 2 : 1), expected.mid(0, media ? 2 : 1));
+        got.sort();
+        expected.sort();
+        QCOMPARE(got, expected);
+        QVERIFY(launched.scripted.dialogs.boxes.isEmpty());
+    }
+
+    void withoutArgumentsTheStartIsAsBefore() {
+        ConversionFixture fx; // the base model is beside the recognizer
+        TAppForm& form = fx.open({});
+        form.SetStatusText(QStringLiteral("Ready"));
+        const QByteArray settingsBefore = fx.settingsBytes();
+        form.Launched({});
+        QCOMPARE(form.Jobs().count(), 0);
+        QVERIFY(fx.scripted.dialogs.boxes.isEmpty());
+        QCOMPARE(fx.settingsBytes(), settingsBefore);
+        QCOMPARE(form.StatusText(), QStringLiteral("Ready"));
+        QCOMPARE(form.RunningDownloads(), 0);
+        QVERIFY(server.requests().isEmpty());
+    }
+};
+
+VELTRINO_TEST_MAIN(TestLaunch)
+#include "test_launch.moc"
