@@ -6,7 +6,8 @@
 //   AppForm_Conversion.cpp the Convert/STOP run, the recognizer's command line and output
 //   AppForm_Models.cpp     the model list and the model chosen for a job
 //   AppForm_Download.cpp   the model download
-//   AppForm_Launch.cpp     the steps once the window shows: files from the command line
+//   AppForm_Launch.cpp     the steps once the window shows: files from the command line, and
+//                          the offer to download a missing base model
 //   AppForm_Update.cpp     the update check's timer and switch
 //   AppForm_Windows.cpp    about, feedback, online help and the language window
 //   AppForm_Recognition.cpp the recognition options window
@@ -98,8 +99,12 @@ public:
     void DownloadModelFile(const QString& modelPath);
     // --- Once the window shows (AppForm_Launch.cpp)
     // The files and folders named on the command line go into the job list as a drop's would
-    // (none: nothing changes).
+    // (none: nothing changes), then OfferBaseModel.
     void Launched(const QStringList& paths);
+    // When the base model is missing, asks once whether to download it into the data folder,
+    // saying where it goes; a "No" is remembered. Never while a run goes on. True when a
+    // download was started.
+    bool OfferBaseModel();
 
     // --- Conversion (AppForm_Conversion.cpp, AppForm_Models.cpp)
     // The run is the conversion engine's (ConversionEngine.h); these are the window's names for

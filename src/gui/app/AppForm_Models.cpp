@@ -3,6 +3,7 @@
 #include "app/AppForm.h"
 
 #include "app/SettingsKeys.h"
+#include "models/BaseModel.h"
 #include "models/ModelCatalogue.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -20,7 +21,7 @@ QString TAppForm::AiModelFilenameBul() const {
     const QList<TModelInfo>& models = ModelCatalogue();
     if (index >= 1 && index < models.size())
         return FDataFolder + models.at(index).LocalName;
-    return WhisperFolder() + models.at(0).LocalName;
+    return BaseModelFile(WhisperFolder(), FDataFolder);
 }
 
 void TAppForm::ComboBoxEx1Change(int) {

@@ -126,6 +126,95 @@ private Q_SLOTS:
         QCOMPARE(form.RunningDownloads(), 0);
         QVERIFY(server.requests().isEmpty());
     }
+
+    // ---- The base model -----------------------------------------------------------------------
+
+    void aDeclinedOfferIsNotRepeated() {
+        ConversionFixture fx;
+        QVERIFY(QFile::remove(fx.whisperFolder() + QStringLiteral("ggml-base.bin")));
+        setModelBaseUrlForTests(server.baseUrl(QStringLiteral("fixed"), 4096));
+        TAppForm& form = fx.open({});
+        const QString target = form.DataFolder() + QStringLiteral("ggml-base.bin");
+        form.Launched({}); // the double answers No
+        QCOMPARE(fx.scripted.dialogs.boxes.size(), 1);
+        const RecordedBox& box = fx.scripted.dialogs.boxes.first();
+        QVERIFY(box.confirmation);
+        QVERIFY2(box.text.contains(QStringLiteral("Base (141 MB)")), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith(target), qPrintable(box.text));
+        QCOMPARE(box.buttonCaptions, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+        QCOMPARE(offerSetting(form), settings::Off);
+        QCOMPARE(form.RunningDownloads(), 0);
+
+        // The next start, with the same settings, asks nothing.
+        fx.form.reset();
+        TAppForm& again = fx.open({});
+        again.Launched({});
+        QCOMPARE(fx.scripted.dialogs.boxes.size(), 1);
+        QVERIFY(server.requests().isEmpty());
+        QVERIFY(!QFile::exists(target));
+    }
+
+    // Yes: the existing downloader fetches it into the data folder, checked by its SHA-1, and
+    // the next conversion uses it.
+    void anAcceptedOfferDownloadsIntoTheDataFolder_data() {
+        QTest::addColumn<bool>("sumMatches");
+        QTest::newRow("published sum") << true;
+        QTest::newRow("damaged body") << false;
+    }
+    void anAcceptedOfferDownloadsIntoTheDataFolder() {
+        QFETCH(bool, sumMatches);
+        constexpr qint64 Size = 300000;
+        const QByteArray body = ModelServer::body(Size);
+        const QString sum =
+            sumMatches ? QString::fromLatin1(
+                             QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex())
+                       : QString(40, QLatin1Char('0'));
+        setPublishedSha1Overrides(QHash<QString, QString>{{QStringLiteral("ggml-base.bin"), sum}});
+        setModelBaseUrlForTests(server.baseUrl(QStringLiteral("fixed"), Size));
+        ConversionFixture fx;
+        QVERIFY(QFile::remove(fx.whisperFolder() + QStringLiteral("ggml-base.bin")));
+        TAppForm& form = fx.open({});
+        const QString target = form.DataFolder() + QStringLiteral("ggml-base.bin");
+        fx.scripted.dialogs.nextAnswers.enqueue(platform::IDYES);
+        QVERIFY(form.OfferBaseModel());
+        QVERIFY(QTest::qWaitFor([&] { return form.RunningDownloads() == 0; }, Patience));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().value(QStringLiteral("path")).toString(),
+                 QStringLiteral("/fixed/%1/resolve/main/ggml-base.bin").arg(Size));
+        QCOMPARE(offerSetting(form), QStringLiteral("<none>"));
+        QVERIFY(!QFile::exists(fx.whisperFolder() + QStringLiteral("ggml-base.bin")));
+        if (!sumMatches) {
+            QVERIFY(!QFile::exists(target));
+            QCOMPARE(fx.scripted.dialogs.boxes.size(), 2); // the offer, then the damage
+            QVERIFY(fx.scripted.dialogs.boxes.last().text.contains(sum));
+            return;
+        }
+        QCOMPARE(ConversionFixture::readFile(target), body);
+        QCOMPARE(form.Engine().ModelFileOf(0), target);
+        QCOMPARE(fx.scripted.dialogs.boxes.size(), 1);
+        // Present now: no further question.
+        QVERIFY(!form.OfferBaseModel());
+        QCOMPARE(fx.scripted.dialogs.boxes.size(), 1);
+        setPublishedSha1Overrides(QHash<QString, QString>{});
+    }
+
+    void noOfferWhileARunGoesOn() {
+        ConversionFixture fx;
+        QVERIFY(QFile::remove(fx.whisperFolder() + QStringLiteral("ggml-base.bin")));
+        // The run uses a larger model that is there.
+        const QString input = fx.input(QStringLiteral("a.wav"), "mode=slow\n");
+        TAppForm& form = fx.open({input});
+        ConversionFixture::writeFile(form.DataFolder() + QStringLiteral("ggml-small.bin"), "m");
+        form.ComboBoxEx1->setCurrentIndex(1);
+        form.Button1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.ConsoleLines().isEmpty(), Patience);
+        QVERIFY(form.IsRunning());
+        QVERIFY(!form.OfferBaseModel());
+        QVERIFY(fx.scripted.dialogs.boxes.isEmpty());
+        form.Button1Click(); // STOP
+        QVERIFY(fx.waitIdle());
+        QCOMPARE(offerSetting(form), QStringLiteral("<none>"));
+    }
 };
 
 VELTRINO_TEST_MAIN(TestLaunch)
