@@ -198,6 +198,30 @@ private Q_SLOTS:
         setPublishedSha1Overrides(QHash<QString, QString>{});
     }
 
+    // Choosing Base in the model list when it is missing asks as for the other models, and
+    // downloads it to the same place as the offer.
+    void choosingAMissingBaseInTheListDownloadsIt() {
+        constexpr qint64 Size = 100000;
+        const QByteArray body = ModelServer::body(Size);
+        setPublishedSha1Overrides(QHash<QString, QString>{
+            {QStringLiteral("ggml-base.bin"),
+             QString::fromLatin1(
+                 QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex())}});
+        setModelBaseUrlForTests(server.baseUrl(QStringLiteral("fixed"), Size));
+        ConversionFixture fx;
+        QVERIFY(QFile::remove(fx.whisperFolder() + QStringLiteral("ggml-base.bin")));
+        TAppForm& form = fx.open({});
+        fx.scripted.dialogs.nextAnswers.enqueue(platform::IDYES);
+        form.ComboBoxEx1->setCurrentIndex(0);
+        form.ComboBoxEx1Change(0);
+        QCOMPARE(fx.scripted.dialogs.boxes.size(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return form.RunningDownloads() == 0; }, Patience));
+        QCOMPARE(ConversionFixture::readFile(form.DataFolder() + QStringLiteral("ggml-base.bin")),
+                 body);
+        QCOMPARE(server.requests().size(), 1);
+        setPublishedSha1Overrides(QHash<QString, QString>{});
+    }
+
     void noOfferWhileARunGoesOn() {
         ConversionFixture fx;
         QVERIFY(QFile::remove(fx.whisperFolder() + QStringLiteral("ggml-base.bin")));
