@@ -353,6 +353,10 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
 
 bool TConversionEngine::RunCommand(const QString& commandLine) {
     FRunner->setCommandLine(commandLine);
+    // Every path on the command line is absolute. A recognizer built with loadable backends
+    // also loads libraries from the folder it is started in, so it starts in our private work
+    // folder, never in a folder of the user's that anyone may have put a library into.
+    FRunner->setCurrentDir(FWorkFolder);
     try {
         FRunner->Execute();
     } catch (const std::exception& e) {
