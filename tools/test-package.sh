@@ -54,15 +54,16 @@ fail() {
     exit 1
 }
 
+WORK=$PWD/build/deb-test
+mkdir -p "$WORK"
 if [ -z "$DEB" ]; then
     say "Building the package"
-    DEB=$(./tools/package-deb.sh "${PACKAGE_ARGS[@]}" | tail -n 1)
+    ./tools/package-deb.sh "${PACKAGE_ARGS[@]}" | tee "$WORK/package.log"
+    DEB=$(tail -n 1 "$WORK/package.log")
 fi
 [ -f "$DEB" ] || fail "no package at $DEB"
 echo "$DEB ($(du -h "$DEB" | cut -f1))"
 
-WORK=$PWD/build/deb-test
-mkdir -p "$WORK"
 rm -rf "$WORK/files"
 mkdir -p "$WORK/files"
 cp "$DEB" "$WORK/files/"
