@@ -42,11 +42,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/audio" "$work/out"
-for i in $(seq 1 "$files"); do
-    # A glide and some noise: a different signal per file.
-    sox -n -r 16000 -c 1 -b 16 "$work/audio/clip $i.wav" \
-        synth "$seconds" sine $((200 + 50 * i))-$((900 + 70 * i)) synth "$seconds" pinknoise mix vol 0.5
-done
+bench_clips "$work/audio" "$files" "$seconds"
 
 # One batch with one binary: appends "<tool> <round> <file> <seconds>" per file to $times and
 # prints the batch's wall time.
@@ -67,14 +63,7 @@ echo "batch: $files files x $seconds s, $rounds rounds, arguments: -l auto -ml 4
 echo "ours:  $ours ($(cat "$cache_dir/OPTIONS" 2>/dev/null || echo '?'))"
 echo "plain: $plain (-DCMAKE_BUILD_TYPE=Release)"
 batch warm "$ours" 0 # warms the page cache and the model file
-for r in $(seq 1 "$rounds"); do
-    # Alternate the order so drift in machine load falls on both sides.
-    if [ $((r % 2)) -eq 1 ]; then
-        batch ours "$ours" "$r"; batch plain "$plain" "$r"
-    else
-        batch plain "$plain" "$r"; batch ours "$ours" "$r"
-    fi
-done
+bench_alternate ours "$ours" plain "$plain" "$rounds"
 
 # Per round: batch wall times. Then the totals, and the sum over files of each file's best time
 # (the figure least disturbed by other work on a shared machine).

@@ -68,6 +68,7 @@ set(_vw_options
     -DCMAKE_EXE_LINKER_FLAGS=
     -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
     -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+include(${CMAKE_CURRENT_LIST_DIR}/whisper-portable.cmake)
 
 # Whether the system's vulkan.hpp has the layer-settings types ggml-vulkan uses; without them our
 # patch is applied. Decided by compiling, not by the header version, because distributions

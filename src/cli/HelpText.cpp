@@ -53,14 +53,16 @@ finished job. Ctrl-C stops the running job at once; nothing is written for it.
 const char* const ModelsHelp = R"(Usage: veltrino-cli models
 
 Lists the five speech models: short name, size, file name, whether it is present, and where it
-is or would be (base beside the recognizer, the others in the data folder).
+is or would be (base beside the recognizer or, when it is not there, in the data folder; the
+others in the data folder).
 )";
 
 const char* const FetchHelp = R"(Usage: veltrino-cli fetch [OPTIONS] MODEL
 
-Downloads a model (small, medium, large or large-turbo) over HTTPS into the data folder. The
-body is saved as "<file>.part", checked against the published SHA-1 and renamed; a download
-that was stopped or failed resumes from its ".part" file.
+Downloads a model (base, small, medium, large or large-turbo) over HTTPS into the data folder.
+The body is saved as "<file>.part", checked against the published SHA-1 and renamed; a download
+that was stopped or failed resumes from its ".part" file. The base model is fetched only where
+it is missing: a build from source keeps it beside the recognizer, a package leaves it out.
 
 Options:
   --repository URL    the repository's https:// base address instead of the built-in one

@@ -5,6 +5,7 @@
 #include "cli/TerminalProgress.h"
 #include "core/app/recognizer/RecognizerDevices.h"
 #include "core/app/settings/Folders.h"
+#include "core/models/BaseModel.h"
 #include "core/models/DownloaderThread.h"
 #include "core/models/ModelCatalogue.h"
 #include "core/models/ModelRepository.h"
@@ -23,7 +24,9 @@
 namespace {
 
 QString ModelPath(const TModelInfo& model, const TProgramPlace& place) {
-    return (model.InWhisperFolder ? place.WhisperFolder : place.DataFolder) + model.LocalName;
+    if (model.InWhisperFolder)
+        return BaseModelFile(place.WhisperFolder, place.DataFolder);
+    return place.DataFolder + model.LocalName;
 }
 
 // "141 MB" from "Base (141 MB)".
@@ -136,13 +139,8 @@ QString DeviceText(const TProgramPlace& place) {
 
 int RunFetch(const TFetchOptions& options, const TProgramPlace& place) {
     const TModelInfo& model = ModelCatalogue().at(options.ModelIndex);
+    // A missing base model goes to the data folder, as the window's download puts it.
     const QString target = ModelPath(model, place);
-    if (model.RemoteName.isEmpty()) {
-        PrintError(QStringLiteral("the base model is not downloaded: it travels with the program "
-                                  "as ") +
-                   target);
-        return QFileInfo::exists(target) ? 0 : 1;
-    }
     if (QFileInfo::exists(target)) {
         if (!options.Quiet)
             std::fprintf(stderr, "Already present: %s\n",
@@ -160,7 +158,9 @@ int RunFetch(const TFetchOptions& options, const TProgramPlace& place) {
         platform::setExtraCaFile(options.CaFile);
 
     TConsoleDownload steps(options.Quiet, ::isatty(STDERR_FILENO) != 0);
-    TDownloaderThread download(ModelDownloadUrl(model.LocalName), target, model.LocalName, steps);
+    const QString url =
+        model.InWhisperFolder ? BaseModelDownloadUrl() : ModelDownloadUrl(model.LocalName);
+    TDownloaderThread download(url, target, model.LocalName, steps);
     TStopSignals stop;
     QObject::connect(&stop, &TStopSignals::stopRequested, &download,
                      [&download] { download.CancelByUser(); });

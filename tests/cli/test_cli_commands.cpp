@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -244,6 +245,75 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains("veltrino-cli: ") &&
                      r.err.contains("/resolve/main/ggml-large-v3.bin"),
                  r.err.constData());
+    }
+
+    // A package leaves the base model out: "fetch base" puts it in the data folder (here the
+    // writable program folder), checked by its sum, and every command finds it there. Where the
+    // build keeps it beside the recognizer, nothing is fetched.
+    void fetchBaseWhereItIsMissing() {
+        const QString script = ModelServerScript();
+        if (script.isEmpty())
+            QSKIP("model_server.py is not in tests/support or tests/models");
+        ModelServer server;
+        QVERIFY2(server.start(script), qPrintable(server.error()));
+        constexpr qint64 Size = 200000;
+        const QStringList fetch{
+            QStringLiteral("fetch"),        QStringLiteral("base"),
+            QStringLiteral("--repository"), server.baseUrl(QStringLiteral("fixed"), Size),
+            QStringLiteral("--ca-file"),    server.caFile(),
+            QStringLiteral("--sha1"),       Sha1Of(ModelServer::body(Size))};
+        const QString shipped = program.folder() + QStringLiteral("/whisper/ggml-base.bin");
+        const QString target = program.folder() + QStringLiteral("/ggml-base.bin");
+
+        CliResult r = program.run(fetch);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY2(r.err.contains(("Already present: " + shipped).toUtf8()), r.err.constData());
+        QVERIFY(server.requests().isEmpty());
+
+        const QByteArray standIn = testenv::readFile(shipped);
+        QVERIFY(QFile::remove(shipped));
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(target);
+            testenv::writeFile(shipped, standIn);
+        });
+        r = program.run(fetch);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(testenv::readFile(target), ModelServer::body(Size));
+        QVERIFY(!QFileInfo::exists(shipped));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().value(QStringLiteral("path")).toString(),
+                 QStringLiteral("/fixed/%1/resolve/main/ggml-base.bin").arg(Size));
+
+        r = program.run({QStringLiteral("models")});
+        QVERIFY2(r.outLines().value(1).endsWith((" yes     " + target).toUtf8()),
+                 r.out.constData());
+        const QString input = work.filePath(QStringLiteral("downloaded base.wav"));
+        QVERIFY(testenv::writeFile(input, "#fake-whisper\nrequire_model=yes\n"));
+        r = program.run({QStringLiteral("convert"), QStringLiteral("--json"), input});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY2(r.out.contains("\"result\":\"OK\""), r.out.constData());
+    }
+
+    // A conversion without the base model ends with a message naming the window's download,
+    // "veltrino-cli fetch base" and where the model goes.
+    void convertWithoutTheBaseModelSaysHowToGetIt() {
+        const QString shipped = program.folder() + QStringLiteral("/whisper/ggml-base.bin");
+        const QByteArray standIn = testenv::readFile(shipped);
+        QVERIFY(QFile::remove(shipped));
+        const auto restore = qScopeGuard([&] { testenv::writeFile(shipped, standIn); });
+        const QString input = work.filePath(QStringLiteral("no model.wav"));
+        QVERIFY(testenv::writeFile(input, "#fake-whisper\n"));
+        const CliResult r =
+            program.run({QStringLiteral("convert"), QStringLiteral("--json"), input});
+        QCOMPARE(r.exitCode, 1);
+        const QJsonObject job = QJsonDocument::fromJson(r.outLines().value(0)).object();
+        QCOMPARE(job.value(QStringLiteral("result")).toString(), QStringLiteral("Error"));
+        const QString error = job.value(QStringLiteral("error")).toString();
+        QVERIFY2(error.contains(QStringLiteral("veltrino-cli fetch base")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("window")), qPrintable(error));
+        QVERIFY2(error.endsWith(program.folder() + QStringLiteral("/ggml-base.bin")),
+                 qPrintable(error));
+        QVERIFY2(r.err.contains("veltrino-cli fetch base"), r.err.constData());
     }
 
     // The README's recipe in its local form: GNU parallel runs one convert --json per file and

@@ -43,6 +43,7 @@
 //   lrc_tag=yes|no         the "[by:whisper.cpp]" line of LRC outputs
 //   require_model=yes|no   fail as the real tool does when the -m file does not exist
 //   args_file=PATH         append every argument received, one per line, then a line "--"
+//   cwd_file=PATH          write the folder it was started in
 //   token=START,END,TEXT   a token of the latest segment= for the -ojf output (times in seconds,
 //                          TEXT as the recognizer's token text, "\xNN" for a raw byte, so that a
 //                          multi-byte character can be cut across two tokens, "\\" for "\").
@@ -102,6 +103,7 @@ struct Behaviour {
     bool lrcTag = true;
     bool requireModel = true;
     std::string argsFile;
+    std::string cwdFile;
     bool failMessage = false;
     bool crashWithoutNg = false;
     bool crashAlways = false;
@@ -220,6 +222,8 @@ struct Source {
             b.requireModel = yes(value);
         } else if (key == "args_file") {
             b.argsFile = value;
+        } else if (key == "cwd_file") {
+            b.cwdFile = value;
         } else if (key == "token") {
             const auto c1 = value.find(',');
             const auto c2 = c1 == std::string::npos ? c1 : value.find(',', c1 + 1);
@@ -555,6 +559,10 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i)
             log << argv[i] << '\n';
         log << "--\n";
+    }
+    if (!b.cwdFile.empty()) {
+        std::error_code cwdError;
+        std::ofstream(b.cwdFile, std::ios::binary) << fs::current_path(cwdError).string();
     }
     if (!parsed)
         return 1;

@@ -6,6 +6,8 @@
 //   AppForm_Conversion.cpp the Convert/STOP run, the recognizer's command line and output
 //   AppForm_Models.cpp     the model list and the model chosen for a job
 //   AppForm_Download.cpp   the model download
+//   AppForm_Launch.cpp     the steps once the window shows: files from the command line, and
+//                          the offer to download a missing base model
 //   AppForm_Update.cpp     the update check's timer and switch
 //   AppForm_Windows.cpp    about, feedback, online help and the language window
 //   AppForm_Recognition.cpp the recognition options window
@@ -86,6 +88,9 @@ public:
     void KlasorYukle(const QString& klasor);
     void ChangeMyFolder(const QString& foldername);
     TJobListModel& Jobs() { return *FJobs; }
+    // The files and folders of a drop, after the drop itself has returned to its source; also
+    // those named on the command line at start ("Open With"), by the same rules.
+    void AddDroppedItems(const QStringList& paths);
     // The folder the folder dialogs start from; set by every folder load and folder choice.
     const QString& LastFolder() const { return FLastFolder; }
     // The audio files of the last folder load, in scan order.
@@ -94,6 +99,14 @@ public:
     // --- Models (AppForm_Models.cpp, AppForm_Download.cpp)
     // Fetches the model file named by its full local path in the background.
     void DownloadModelFile(const QString& modelPath);
+    // --- Once the window shows (AppForm_Launch.cpp)
+    // The files and folders named on the command line go into the job list as a drop's would
+    // (none: nothing changes), then OfferBaseModel.
+    void Launched(const QStringList& paths);
+    // When the base model is missing, asks once whether to download it into the data folder,
+    // saying where it goes; a "No" is remembered. Never while a run goes on. True when a
+    // download was started.
+    bool OfferBaseModel();
 
     // --- Conversion (AppForm_Conversion.cpp, AppForm_Models.cpp)
     // The run is the conversion engine's (ConversionEngine.h); these are the window's names for
@@ -179,8 +192,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The files and folders of a drop, after the drop itself has returned to its source.
-    void AddDroppedItems(const QStringList& paths);
     void CreateControls();
     void CreateMenus();
     void CreatePopupMenus();

@@ -3,6 +3,7 @@
 #include "gui/app/AppForm.h"
 
 #include "core/app/settings/SettingsKeys.h"
+#include "core/models/BaseModel.h"
 #include "core/models/DownloaderThread.h"
 #include "core/models/ModelRepository.h"
 #include "core/platform/Dialogs.h"
@@ -171,7 +172,10 @@ void TAppForm::DownloadModelFile(const QString& modelPath) {
     const QString modelName = QFileInfo(modelPath).fileName();
     if (modelName.trimmed().isEmpty())
         return;
-    const QString url = ModelDownloadUrl(modelName);
+    // The base model has an address only for its place in the data folder (BaseModel.h).
+    const QString url = modelPath == BaseModelDownloadTarget(FDataFolder)
+                            ? BaseModelDownloadUrl()
+                            : ModelDownloadUrl(modelName);
     if (QFile::exists(modelPath))
         return;
     if (!FDownloads)

@@ -3,6 +3,7 @@
 #include "gui/app/AppForm.h"
 
 #include "core/app/settings/SettingsKeys.h"
+#include "core/models/BaseModel.h"
 #include "core/models/ModelCatalogue.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/Paths.h"
@@ -20,7 +21,7 @@ QString TAppForm::AiModelFilenameBul() const {
     const QList<TModelInfo>& models = ModelCatalogue();
     if (index >= 1 && index < models.size())
         return FDataFolder + models.at(index).LocalName;
-    return WhisperFolder() + models.at(0).LocalName;
+    return BaseModelFile(WhisperFolder(), FDataFolder);
 }
 
 void TAppForm::ComboBoxEx1Change(int) {

@@ -1,3 +1,4 @@
+#include "core/app/media/LaunchArguments.h"
 #include "core/platform/NamedMutex.h"
 #include "gui/app/AppForm.h"
 #include "gui/app/Application.h"
@@ -6,6 +7,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 int main(int argc, char** argv) {
     // Created and held for the process's life; whether another copy holds it is not examined.
@@ -13,6 +15,8 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrino"));
     QApplication::setDesktopFileName(QStringLiteral("veltrino"));
+    // What is left once Qt has taken its own options: the files of "Open With".
+    const QStringList launchPaths = LaunchPaths(ArgumentBytes(argc, argv), CurrentFolderText());
     platform::QtDialogs dialogs;
     platform::QtShell shell;
     platform::setDialogs(&dialogs);
@@ -23,6 +27,8 @@ int main(int argc, char** argv) {
     form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(),
                                          form.screen()->availableGeometry()));
     form.show();
+    // After the first paint: a long folder scan or a question must not hold up the window.
+    QTimer::singleShot(0, &form, [&form, launchPaths] { form.Launched(launchPaths); });
     const int result = app.exec();
     platform::setDialogs(nullptr);
     platform::setShell(nullptr);

@@ -12,6 +12,7 @@
 #include "core/app/recognizer/RecognizerDevices.h"
 #include "core/app/recognizer/SpokenLanguages.h"
 #include "core/app/settings/Folders.h"
+#include "core/models/BaseModel.h"
 #include "core/models/ModelCatalogue.h"
 #include "core/platform/PathBytes.h"
 #include "core/platform/Paths.h"
@@ -89,7 +90,7 @@ QString TConversionEngine::ModelFileOf(int modelIndex) const {
     const QList<TModelInfo>& models = ModelCatalogue();
     if (modelIndex >= 1 && modelIndex < models.size())
         return FDataFolder + models.at(modelIndex).LocalName;
-    return FWhisperFolder + models.at(0).LocalName;
+    return BaseModelFile(FWhisperFolder, FDataFolder);
 }
 
 QString TConversionEngine::VadModelFile() const {
@@ -181,7 +182,8 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
     FTranscript = {};
     FRecognizerStarted = false;
     FModelFile = ModelFileOf(FSettings.ModelIndex);
-    if (!QFileInfo::exists(FModelFile)) {
+    // A missing base model has nothing to fall back to: the job ends below with what to do.
+    if (!QFileInfo::exists(FModelFile) && FModelFile != ModelFileOf(0)) {
         // From code: neither the model setting nor the download question is touched.
         FSettings.ModelIndex = 0;
         FModelFile = ModelFileOf(0);
@@ -209,7 +211,12 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
     const QString input = FJob->PrepareInput(Infile);
     FArgs = TRecognizerArguments{};
     FRunLinesFrom = 0;
-    // Checked before a long decoding, not after it.
+    // Checked before a long decoding, not after it. A package ships without the base model.
+    if (!QFileInfo::exists(FModelFile)) {
+        FConsoleLines.append(BaseModelMissingText(BaseModelDownloadTarget(FDataFolder)));
+        EndWithoutRecognizer();
+        return;
+    }
     if (FSettings.SkipSilence && !QFileInfo::exists(VadModelFile())) {
         FConsoleLines.append(QStringLiteral("Skipping silence needs the voice-activity model, "
                                             "which is missing: ") +
@@ -226,6 +233,10 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
 
 bool TConversionEngine::RunCommand(const QString& commandLine) {
     FRunner->setCommandLine(commandLine);
+    // Every path on the command line is absolute. A recognizer built with loadable backends
+    // also loads libraries from the folder it is started in, so it starts in our private work
+    // folder, never in a folder of the user's that anyone may have put a library into.
+    FRunner->setCurrentDir(FWorkFolder);
     try {
         FRunner->Execute();
     } catch (const std::exception& e) {

@@ -90,8 +90,8 @@ public:
     std::optional<qint64> RunTimeLeftMs() const;
     bool RunTimeLeftIsApproximate() const { return FTimeLeft.RunIsApproximate(); }
 
-    // The model file of a catalogue index: the base model in the whisper folder, the others in
-    // the data folder.
+    // The model file of a catalogue index: the base model in the whisper folder (or, where a
+    // package left it out, in the data folder: BaseModel.h), the others in the data folder.
     QString ModelFileOf(int modelIndex) const;
 
 Q_SIGNALS:

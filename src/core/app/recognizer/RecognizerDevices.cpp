@@ -55,6 +55,9 @@ QStringList RecognizerStartLines(const QString& tool, const QString& model,
     file.close();
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // Not the user's current folder: a recognizer with loadable backends loads libraries from
+    // the folder it is started in (see TConversionEngine::RunCommand).
+    process.setWorkingDirectory(workFolder);
     // -ng: the devices are listed all the same, and nothing is set up on a card.
     process.start(tool, {QStringLiteral("-m"), model, QStringLiteral("-f"), empty,
                          QStringLiteral("-ng")});

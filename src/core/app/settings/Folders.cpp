@@ -28,7 +28,13 @@ bool IsFolderWritable(const QString& folder) {
 
 QString ChooseDataFolder(const QString& programFolder, const QString& appDataFolder,
                          const QString& companyName, const QString& productName) {
-    if (IsFolderWritable(programFolder))
+#ifdef VELTRINO_SYSTEM_INSTALL
+    // A package's program folder belongs to the package manager, even when root can write it.
+    constexpr bool programFolderMayHoldData = false;
+#else
+    constexpr bool programFolderMayHoldData = true;
+#endif
+    if (programFolderMayHoldData && IsFolderWritable(programFolder))
         return platform::withTrailingSeparator(programFolder);
     const QString company = appDataFolder + QLatin1Char('/') + companyName;
     const QString product = company + QLatin1Char('/') + productName;

@@ -9,6 +9,7 @@
 bool IsFolderWritable(const QString& folder);
 
 // The program folder when it is writable, else appData/company/product/ (created as needed).
+// A build for a system-wide install (VELTRINO_SYSTEM_INSTALL) always takes the latter.
 QString ChooseDataFolder(const QString& programFolder, const QString& appDataFolder,
                          const QString& companyName, const QString& productName);
 

@@ -147,6 +147,23 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(work).isDir());
     }
 
+    // A recognizer with loadable backends also loads libraries from the folder it starts in:
+    // it starts in the private work folder, not in the folder the program was started in (a
+    // download folder, say, where anyone may have left a library).
+    void recognizerStartsInThePrivateWorkFolder() {
+        EngineFixture fx;
+        const QString cwd = fx.root.filePath(QStringLiteral("cwd.txt"));
+        fx.jobs.append(fx.input(QStringLiteral("a.mp3"), "cwd_file=" + cwd.toUtf8() + "\n"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(fx.root.filePath(QStringLiteral("in"))));
+        const bool ran = fx.runToEnd();
+        QVERIFY(QDir::setCurrent(before));
+        QVERIFY(ran);
+        QCOMPARE(fx.results(), QStringList{"OK"});
+        QCOMPARE(QDir(QString::fromUtf8(testenv::readFile(cwd))).canonicalPath(),
+                 QDir(fx.engine.workFolder()).canonicalPath());
+    }
+
     void emptyOutputIsAnErrorAndDeleted() {
         EngineFixture fx;
         fx.settings.ShowErrorDetails = false;
