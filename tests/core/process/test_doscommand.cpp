@@ -536,21 +536,27 @@ private slots:
     }
 
     void programPathWithBlanks_data() {
+        QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("quoted");
-        QTest::newRow("quoted") << true;
-        QTest::newRow("unquoted") << false;
+        QTest::newRow("quoted") << "dir with blanks" << true;
+        QTest::newRow("unquoted") << "dir with blanks" << false;
+        // Quoted as every argument is, and read back by the same rules.
+        QTest::newRow("quotes in the folder") << "say \"hi\" there" << true;
+        QTest::newRow("backslash at the folder's end") << "back\\slash\\" << true;
+        QTest::newRow("non-ASCII and a quote") << QStringLiteral("şarkı \"ünlü\"") << true;
     }
 
     void programPathWithBlanks() {
+        QFETCH(QString, folder);
         QFETCH(bool, quoted);
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dir with blanks")));
-        const QString program = dir.path() + QStringLiteral("/dir with blanks/test child");
+        QVERIFY(QDir(dir.path()).mkpath(folder));
+        const QString program = dir.path() + u'/' + folder + QStringLiteral("/test child");
         QVERIFY(QFile::copy(dostest::childPath(), program));
         TDosCommand command;
         Recorder rec;
         rec.attach(command);
-        command.setCommandLine((quoted ? '"' + program + '"' : program) +
+        command.setCommandLine((quoted ? QuoteArgument(program) : program) +
                                QStringLiteral(" out:hi\\n args \"a b\""));
         command.Execute();
         QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
