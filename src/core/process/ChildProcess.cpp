@@ -179,11 +179,10 @@ std::uint32_t TChildProcess::ExitCode() {
         FExitCode = 0;
     else if (WIFEXITED(status))
         FExitCode = static_cast<std::uint32_t>(WEXITSTATUS(status));
-    else if (WIFSIGNALED(status))
-        FExitCode = FKilled && WTERMSIG(status) == SIGKILL
-                        ? 0
-                        : static_cast<std::uint32_t>(128 + WTERMSIG(status));
-    else
+    else if (WIFSIGNALED(status)) {
+        FSignal = WTERMSIG(status);
+        FExitCode = FKilled && FSignal == SIGKILL ? 0 : static_cast<std::uint32_t>(128 + FSignal);
+    } else
         FExitCode = 0;
     return FExitCode;
 }

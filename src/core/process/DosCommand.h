@@ -89,6 +89,9 @@ struct TProcessInformation {
     std::int64_t dwThreadId = 0;
 };
 
+// "signal 11 (SIGSEGV)": a signal as TermSignal gives it, for messages.
+QString SignalText(int ASignal);
+
 using TNewLineEvent =
     std::function<void(TDosCommand* ASender, const QString& ANewLine, TOutputType AOutputType)>;
 using TNewCharEvent = std::function<void(TDosCommand* ASender, QChar ANewChar)>;
@@ -165,8 +168,13 @@ public:
 
     // How the last run ended, or esStill_Active during a run; readable at any time.
     TEndStatus EndStatus() const { return FEndStatus.load(); }
-    // The child's exit code, taken when the run has ended (0 after a kill by Stop or a limit).
+    // The child's exit code, taken when the run has ended (0 after a kill by Stop or a limit). A
+    // child ended by a signal gives 128 + its number, as a shell says it; only TermSignal tells
+    // that from a child that exited with such a code.
     std::uint32_t ExitCode() const { return FExitCode; }
+    // The signal that ended the child of the last run (SIGKILL after a kill by Stop or a limit);
+    // 0 when it exited by itself, when it goes on unattached, or when none was started.
+    int TermSignal() const { return FTermSignal; }
     // From Execute until just before OnExecuteError/OnTerminated.
     bool IsRunning() const { return FThread != nullptr; }
     // Every complete output line of the current or last run.
@@ -203,6 +211,7 @@ private:
     QString FCurrentDir;
     QStringList FEnvironment;
     std::uint32_t FExitCode = 0;
+    int FTermSignal = 0;
     bool FInputToOutput = false;
     QStringList FLines;
     int FMaxTimeAfterBeginning = 0;

@@ -648,6 +648,7 @@ void TDosThread::CleanUp() {
         if (FCanTerminate)
             FChild.WaitFor(1000);
         FExitCode = FChild.ExitCode();
+        FTermSignal = FChild.TermSignal();
         FChild.Release(std::move(FOutRead), std::move(FInWrite));
     }
     FOutRead.Reset();

@@ -91,6 +91,7 @@ public:
     void Join();
     TInputLines& InputLines() { return FInputLines; }
     std::uint32_t ExitCode() const { return FExitCode; }
+    int TermSignal() const { return FTermSignal; }
     std::exception_ptr FatalException() const { return FFatal; }
 
     // Output beyond this many characters posted and not yet raised holds the worker back.
@@ -145,6 +146,7 @@ private:
     TProcessTimer* FTimer;
     std::atomic<TEndStatus>* FEndStatus;
     std::uint32_t FExitCode = 0; // StillActive from the child's start
+    int FTermSignal = 0;
     bool FCanTerminate = false;
     std::exception_ptr FFatal;
 

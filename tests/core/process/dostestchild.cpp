@@ -16,6 +16,7 @@
 //   envhex:NAME       print the hex of the variable's value, LF
 //   args              print each following argument as "arg:" and its hex, LF; ends the steps
 //   exit:CODE         exit at once with CODE (the steps ending exit with 0)
+//   raise:SIGNAL      die from the signal SIGNAL (its default action)
 //   linger            leave behind a process that writes a line now and then
 //   floodbehind:N:W:PATH  leave behind a process that writes N bytes without a pause, in lines of
 //                     W characters (0: no line ends), then "\nend\n"; if the reading end goes
@@ -217,6 +218,10 @@ int main(int argc, char** argv) {
             break;
         } else if (step(arg, "exit:", rest)) {
             return std::atoi(rest.c_str());
+        } else if (step(arg, "raise:", rest)) {
+            const int sig = std::atoi(rest.c_str());
+            std::signal(sig, SIG_DFL);
+            std::raise(sig);
         } else {
             std::fprintf(stderr, "unknown step %s\n", arg.c_str());
             return 99;
