@@ -360,6 +360,47 @@ private Q_SLOTS:
         QCOMPARE(FilesUnder(program.runtime()), QStringList());
         QCOMPARE(RecordedRuns(argsFile()).size(), 1);
     }
+
+    void aCrashIsTheReason_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("runs");
+        // The second run on the processor crashes too: its crash is the reason, not the last
+        // line it printed.
+        QTest::newRow("graphics card, then processor") << QStringList{} << 2;
+        QTest::newRow("processor only") << QStringList{QStringLiteral("--no-gpu")} << 1;
+    }
+    void aCrashIsTheReason() {
+        QFETCH(QStringList, options);
+        QFETCH(int, runs);
+        const QString input = audio(QStringLiteral("crash.wav"));
+        QVERIFY(testenv::writeFile(input, Script(argsFile(), "crash=yes")));
+        const CliResult r =
+            program.run(QStringList{QStringLiteral("convert"), QStringLiteral("--json")} + options +
+                        QStringList{input});
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(RecordedRuns(argsFile()).size(), runs);
+        const QList<QJsonObject> jobs = JsonLines(r);
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs.first().value(QStringLiteral("error")).toString(),
+                 QStringLiteral("The recognizer ended with signal 11 (SIGSEGV)"));
+    }
+
+    void anExitStatusIsNoCrash() {
+        // 255 is the recognizer's own answer: no second run, and no signal named.
+        const QString input = audio(QStringLiteral("255.wav"));
+        QVERIFY(testenv::writeFile(input, Script(argsFile(), "exit=255\noutput=none")));
+        const CliResult r =
+            program.run({QStringLiteral("convert"), QStringLiteral("--json"), input});
+        QVERIFY(r.finished);
+        QCOMPARE(RecordedRuns(argsFile()).size(), 1);
+        const QList<QJsonObject> jobs = JsonLines(r);
+        QCOMPARE(jobs.size(), 1);
+        QVERIFY(!jobs.first()
+                     .value(QStringLiteral("error"))
+                     .toString()
+                     .contains(QStringLiteral("signal")));
+    }
 };
 
 VELTRINO_TEST_CORE_MAIN(TestCliConvert)

@@ -451,17 +451,23 @@ void TConversionEngine::StartRecognizer(const QString& input) {
 }
 
 bool TConversionEngine::RetryOnProcessor() {
+    // Only a signal is a crash: an exit status above 128 is the recognizer's own answer.
+    const int signal = RecognizerSignal();
+    if (signal == 0)
+        return false;
     // A recognizer that died from a signal with the graphics card in use may have met a driver
-    // fault: the job runs once more on the processor rather than being lost.
-    if (!FSettings.UseGpu || FArgs.NoGpu || FArgs.Tool.isEmpty() ||
-        FRunner->EndStatus() != esProcess || FRunner->ExitCode() <= 128)
+    // fault: the job runs once more on the processor rather than being lost. One that said it
+    // stayed on the processor gains nothing from a second run.
+    if (!FSettings.UseGpu || FArgs.NoGpu ||
+        DeviceUsedFrom(FConsoleLines.mid(FRunLinesFrom)) == QStringLiteral("processor")) {
+        // The job's reason, after everything the recognizer printed.
+        FConsoleLines.append(
+            QStringLiteral("The recognizer ended with %1.").arg(SignalText(signal)));
         return false;
-    // A recognizer that said it stayed on the processor gains nothing from a second run.
-    if (DeviceUsedFrom(FConsoleLines.mid(FRunLinesFrom)) == QStringLiteral("processor"))
-        return false;
+    }
     Note(QStringLiteral("The recognizer ended with signal %1 while using the graphics card; the "
                         "file was recognised again on the processor (-ng).")
-             .arg(FRunner->ExitCode() - 128));
+             .arg(signal));
     RemoveTempOutputs();
     if (!FWordsFile.isEmpty())
         QFile::remove(FWordsFile);
@@ -476,13 +482,20 @@ bool TConversionEngine::RetryOnProcessor() {
     return true;
 }
 
+int TConversionEngine::RecognizerSignal() const {
+    // FArgs names a tool only once the job has started the recognizer.
+    if (!FRunner || FArgs.Tool.isEmpty() || FRunner->EndStatus() != esProcess)
+        return 0;
+    return FRunner->TermSignal();
+}
+
 void TConversionEngine::Note(const QString& text) {
     FConsoleLines.append(text);
     emit jobNote(FJobs.rowOf(FCurrentRowId), text);
 }
 
 void TConversionEngine::HandleLine(const QString& ANewLine) {
-    FConsoleLines.append(ANewLine);
+    KeepConsoleLine(FConsoleLines, FRunLinesFrom, ANewLine);
     const double duration = ParseDurationLine(ANewLine);
     if (duration > 0) {
         FAudioDuration = duration;
