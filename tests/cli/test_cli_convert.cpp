@@ -55,15 +55,19 @@ QList<QJsonObject> JsonLines(const CliResult& result) {
 }
 
 // Every recognizer process still alive whose program is that file.
-int ProcessesRunning(const QString& program) {
-    int count = 0;
+QList<pid_t> ProcessesOf(const QString& program) {
+    QList<pid_t> pids;
     const QString target = QFileInfo(program).canonicalFilePath();
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
         if (!exe.isEmpty() && exe == target)
-            ++count;
+            pids.append(pid_t(pid.toInt()));
     }
-    return count;
+    return pids;
+}
+
+int ProcessesRunning(const QString& program) {
+    return int(ProcessesOf(program).size());
 }
 
 QStringList FilesUnder(const QString& folder) {
@@ -359,6 +363,33 @@ private Q_SLOTS:
                               QStringLiteral("slow.wav")}));
         QCOMPARE(FilesUnder(program.runtime()), QStringList());
         QCOMPARE(RecordedRuns(argsFile()).size(), 1);
+    }
+
+    void killedHardTakesTheRecognizerAlong() {
+        // SIGKILL, the out-of-memory killer: no handler of ours runs, and still the recognizer
+        // must not go on for nobody. It prints nothing for a minute, so no broken pipe ends it.
+        const QString input = audio(QStringLiteral("slow.wav"));
+        QVERIFY(testenv::writeFile(input, Script(argsFile(), "delay_ms=60000")));
+        QProcess process;
+        program.start(process, {QStringLiteral("convert"), input});
+        QVERIFY(process.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(argsFile()), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessesRunning(program.recognizer()), 1, 10000);
+        // A recognizer left behind must not outlive the test.
+        const auto cleanUp = qScopeGuard([&] {
+            for (const pid_t pid : ProcessesOf(program.recognizer()))
+                ::kill(pid, SIGKILL);
+        });
+        QCOMPARE(::kill(pid_t(process.processId()), SIGKILL), 0);
+        QVERIFY(process.waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessesRunning(program.recognizer()), 0, 1000);
+        // What the killed run left in its work folder goes at the next start.
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("next.wav")), Script(argsFile())));
+        const CliResult next =
+            program.run({QStringLiteral("convert"), audio(QStringLiteral("next.wav"))});
+        QVERIFY(next.finished);
+        QCOMPARE(next.exitCode, 0);
+        QCOMPARE(FilesUnder(program.runtime()), QStringList());
     }
 
     void aCrashIsTheReason_data() {

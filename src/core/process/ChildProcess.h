@@ -1,7 +1,7 @@
 #pragma once
 // Starting and ending the child on Linux: the command line split by the rules a Windows command
-// line follows, posix_spawn with the pipes as its standard streams, a pidfd to wait on, and
-// reaping so that no run leaves a zombie behind.
+// line follows, a fork that ends with us (ChildSpawn.h) with the pipes as its standard streams, a
+// pidfd to wait on, and reaping so that no run leaves a zombie behind.
 
 #include "core/process/CommandLine.h"
 

@@ -40,7 +40,8 @@
 // to exactly one OnTerminated, with IsRunning already false, so OnTerminated may call Execute.
 // Every run reaps its child and closes everything it opened. A child that OnTerminateProcess keeps
 // goes on unattached: what it writes is read and thrown away, its input stays open, and it is
-// reaped as soon as it ends.
+// reaped as soon as it ends. Every child, kept or not, is killed when this process ends, however
+// it ends (see ChildSpawn.h).
 //
 // Output reaches the interface in batches as fast as the interface takes it; when the interface
 // falls behind, the child is held back by its full pipe rather than our memory growing.
