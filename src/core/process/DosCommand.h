@@ -29,7 +29,8 @@
 // rewritten with CR arrives as complete lines; NUL characters are dropped from lines (OnNewChar
 // still sees them). After each piece of output, a line still waiting for its end is announced
 // with otBeginningOfLine and everything received so far; only its complete form, announced with
-// otEntireLine, goes into Lines and OutputLines.
+// otEntireLine, goes into Lines and OutputLines. A line keeps at most MaxLineLength characters
+// (the rest is counted and left out), so a child that never ends its line cannot fill our memory.
 //
 // How runs end (EndStatus): esProcess when the child ended by itself (what it printed before its
 // end is still delivered, and an unfinished last line arrives as a complete line); esStop after
@@ -108,6 +109,8 @@ class TDosCommand : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr int DefaultMaxLineLength = 64 * 1024;
+
     explicit TDosCommand(QObject* AOwner = nullptr);
     ~TDosCommand() override;
     TDosCommand(const TDosCommand&) = delete;
@@ -144,6 +147,15 @@ public:
     // be taken while the interface holds the worker back count: the child did complete them.
     int MaxTimeAfterLastOutput() const { return FMaxTimeAfterLastOutput; }
     void setMaxTimeAfterLastOutput(int AValue) { FMaxTimeAfterLastOutput = AValue; }
+    // Characters a line keeps (64 Ki by default); a longer line keeps its beginning, followed by
+    // " [... N more characters left out]", and so does every announcement of it as it grows. 0 or
+    // less: no limit.
+    int MaxLineLength() const { return FMaxLineLength; }
+    void setMaxLineLength(int AValue) { FMaxLineLength = AValue; }
+    // Lines keeps only the last MaxLines lines; 0 or less (the default): every line. OutputLines,
+    // which belongs to the caller, is never cut.
+    int MaxLines() const { return FMaxLines; }
+    void setMaxLines(int AValue) { FMaxLines = AValue; }
     // The platform priority-class flag (NORMAL_PRIORITY_CLASS = 32 by default), mapped to a nice
     // value for the child.
     int Priority() const { return FPriority; }
@@ -226,6 +238,8 @@ private:
     TTerminateProcessEvent FOnTerminateProcess;
     QStringList* FOutputLines = nullptr;
     int FPriority = 32;
+    int FMaxLineLength = DefaultMaxLineLength;
+    int FMaxLines = 0;
     std::shared_ptr<TDosThread> FThread;
     std::unique_ptr<TProcessTimer> FTimer;
     std::atomic<TEndStatus> FEndStatus{esNone};

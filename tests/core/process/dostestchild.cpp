@@ -7,6 +7,7 @@
 //   echo              copy standard input to standard output until its end
 //   sleep:MS          sleep
 //   flood:COUNT:WIDTH print COUNT lines of WIDTH characters, each ended by LF
+//   forever:TEXT      write TEXT again and again, 64 KiB at a time, until writing fails
 //   pwd               print the working folder, LF
 //   nice              print the nice value, LF
 //   closein           close standard input
@@ -193,6 +194,13 @@ int main(int argc, char** argv) {
                 }
             }
             writeAll(block);
+        } else if (step(arg, "forever:", rest)) {
+            const std::string text = unescape(rest);
+            std::string block;
+            while (block.size() < 65536)
+                block += text;
+            for (;;)
+                writeAll(block);
         } else if (arg == "nice") {
             writeAll(std::to_string(::getpriority(PRIO_PROCESS, 0)) + "\n");
         } else if (step(arg, "waitfile:", rest)) {

@@ -446,6 +446,8 @@ private slots:
         TDosCommand command;
         int terminated = 0;
         command.setOnTerminated([&](TDosCommand*) { ++terminated; });
+        // The line is longer than a line keeps by default.
+        command.setMaxLineLength(0);
         command.setCommandLine(childCommand({"echo"}));
         command.Execute();
         const QString line(300000, QLatin1Char('x'));
