@@ -1,5 +1,6 @@
 #include "core/app/engine/ConversionEngine.h"
 
+#include "core/app/engine/ConsoleKeep.h"
 #include "core/app/engine/FailureReport.h"
 #include "core/app/engine/JobListModel.h"
 #include "core/app/media/MediaDecoding.h"
@@ -60,7 +61,13 @@ void TConversionEngine::EnsureRunner() {
     FRunner->setInputToOutput(false);
     FRunner->setMaxTimeAfterBeginning(0);
     FRunner->setMaxTimeAfterLastOutput(0);
-    FRunner->setOnNewLine([this](TDosCommand*, const QString& ANewLine, TOutputType) {
+    // A child's console is kept within bounds (see ConsoleKeep.h), its lines too.
+    FRunner->setMaxLineLength(ConsoleLineLength);
+    FRunner->setMaxLines(ConsoleTailLines);
+    FRunner->setOnNewLine([this](TDosCommand*, const QString& ANewLine, TOutputType AType) {
+        // A line still waiting for its end arrives again once it is complete.
+        if (AType != otEntireLine)
+            return;
         if (FStep == TStep::Decode)
             HandleDecodeLine(ANewLine);
         else
@@ -382,7 +389,7 @@ void TConversionEngine::HandleDecodeLine(const QString& line) {
     const std::optional<double> done = ParseFfmpegProgress(line);
     if (!done) {
         if (!line.contains(QLatin1Char('=')) || line.contains(QLatin1Char(' ')))
-            FConsoleLines.append(line);
+            KeepConsoleLine(FConsoleLines, FRunLinesFrom, line);
         if (const std::optional<double> duration = ParseFfmpegDuration(line))
             FDecodeDuration = *duration;
         return;
