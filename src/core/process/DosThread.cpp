@@ -335,7 +335,8 @@ bool TDosThread::TimeLimitExceeded() {
 // Worker thread.
 void TDosThread::DrainOutput() {
     FHeldBack = false;
-    while (FReader->ReadString().Length() > 0) {
+    // After a stop the output is dropped; a child that goes on writing must not keep us here.
+    while (FReader->ReadString().Length() > 0 && !FTerminated.load()) {
         if (FBacklog.load() > MaxBacklog) {
             // Set before looking again, so that the interface's next delivery wakes us.
             FThrottled.store(true);
@@ -371,8 +372,12 @@ void TDosThread::DrainAfterExit() {
         if (!FHeldBack && FReader->AtEnd() && FReader->ReadString().Length() == 0)
             return;
         if (FReader->BytesRead() >= childsOwn && TimeLimitExceeded()) {
-            while (FReader->ReadString().Length() > 0 && !FTerminated.load())
-                ProcessOutput();
+            // What has been read is delivered, and nothing after it: a reader that went on
+            // would keep this loop going for as long as it finds more to read whenever the
+            // worker looks, which a worker slower than the writer never sees the end of.
+            FReader->Terminate();
+            FReader->WaitFor();
+            ProcessOutput();
             return;
         }
         std::array<pollfd, 4> fds{{

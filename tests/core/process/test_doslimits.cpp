@@ -141,8 +141,13 @@ private slots:
         QTest::addColumn<int>("afterBeginning");
         QTest::addColumn<int>("afterLastOutput");
         QTest::addColumn<int>("width");
-        QTest::newRow("since beginning, lines") << 1 << 0 << 1000;
-        QTest::newRow("since last line, no line ends") << 0 << 1 << 0;
+        QTest::addColumn<bool>("withChars");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("since beginning, lines") << 1 << 0 << 1000 << false << (4 << 20);
+        QTest::newRow("since last line, no line ends") << 0 << 1 << 0 << false << (4 << 20);
+        // Every character announced makes the worker slower than the pipe reader: once the
+        // limit is passed, the output that keeps coming must not keep the run going.
+        QTest::newRow("since last line, a slower worker") << 0 << 1 << 0 << true << (1 << 20);
     }
 
     void limitsHoldAfterTheEnd() {
@@ -151,11 +156,13 @@ private slots:
         QFETCH(int, afterBeginning);
         QFETCH(int, afterLastOutput);
         QFETCH(int, width);
+        QFETCH(bool, withChars);
+        QFETCH(int, bytes);
         const QTemporaryDir dir;
         const QString cut = dir.filePath(QStringLiteral("cut"));
         TDosCommand command;
         Recorder rec;
-        rec.attach(command);
+        rec.attach(command, withChars);
         rec.onLine = [&](const QString& ALine, TOutputType AType) {
             if (AType != otEntireLine || ALine != QStringLiteral("up"))
                 return;
@@ -166,8 +173,7 @@ private slots:
         command.setMaxTimeAfterBeginning(afterBeginning);
         command.setMaxTimeAfterLastOutput(afterLastOutput);
         command.setCommandLine(childCommand(
-            {"out:up\\n",
-             QStringLiteral("floodbehind:%1:%2:%3").arg(4 << 20).arg(width).arg(cut)}));
+            {"out:up\\n", QStringLiteral("floodbehind:%1:%2:%3").arg(bytes).arg(width).arg(cut)}));
         command.Execute();
         QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
         QVERIFY(QFile::exists(cut));
