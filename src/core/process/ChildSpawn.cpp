@@ -1,6 +1,5 @@
 #include "core/process/ChildSpawn.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <condition_variable>
@@ -19,89 +18,128 @@
 namespace dosprocess {
 namespace {
 
-// Forked child: says why the start failed and ends.
-[[noreturn]] void FailChild(int AReport) {
-    const int error = errno;
-    [[maybe_unused]] const ssize_t written = ::write(AReport, &error, sizeof error);
-    ::_exit(127);
+// The child shares our memory until it runs the program (vfork, as posix_spawn does), so that its
+// start costs the same however much memory we hold. Until then it makes system calls only and is
+// left out of the sanitizers' instrumentation: their state belongs to the thread that waits for
+// it.
+#define CHILD_CODE __attribute__((no_sanitize("address", "thread", "undefined"), noinline))
+
+// The kernel's struct sigaction, which the C library's does not match.
+struct TKernelSigaction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long mask;
+};
+static_assert(sizeof(void*) == 8, "the kernel's signal set is one 64-bit word here");
+
+struct TChildStart {
+    const TExecPlan* plan;
+    long parent;
+    int report; // the child writes why its start failed here; running the program closes it
+};
+
+// Child: says why the start failed and ends.
+[[noreturn]] CHILD_CODE void FailChild(const TChildStart* AStart) {
+    const int error = errno != 0 ? errno : ECHILD;
+    ::syscall(SYS_write, AStart->report, &error, sizeof error);
+    ::syscall(SYS_exit, 127);
+    __builtin_unreachable();
 }
 
-// Forked child: closes every descriptor from 3 on but AKeep.
-void CloseAllBut(int AKeep) {
-    const auto closeRange = [](unsigned AFirst, unsigned ALast) {
-        if (AFirst > ALast || ::syscall(SYS_close_range, AFirst, ALast, 0) == 0)
-            return;
-        // A kernel older than close_range: one by one, up to our limit.
-        rlimit limit{};
-        const rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-        const unsigned last =
-            static_cast<unsigned>(std::min<rlim_t>({top, rlim_t(1) << 20, rlim_t(ALast) + 1}));
-        for (unsigned fd = AFirst; fd < last; ++fd)
-            ::close(static_cast<int>(fd));
-    };
-    closeRange(3, static_cast<unsigned>(AKeep) - 1);
-    closeRange(static_cast<unsigned>(AKeep) + 1, ~0U);
+// Child: whether a signal's action is the default in every child, whatever ours is.
+CHILD_CODE bool DefaultInChild(int ASignal) {
+    switch (ASignal) {
+    case SIGPIPE:
+    case SIGINT:
+    case SIGQUIT:
+    case SIGTERM:
+    case SIGHUP:
+    case SIGCHLD:
+    case SIGUSR1:
+    case SIGUSR2:
+        return true;
+    default:
+        return false;
+    }
 }
 
-// Forked child: nothing but system calls from here to the program.
-[[noreturn]] void RunChild(const TExecPlan& APlan, pid_t AParent, int AReport) {
+// Child: closes the descriptors AFirst..ALast (close_range, or one by one before Linux 5.9).
+CHILD_CODE void CloseRange(unsigned AFirst, unsigned ALast) {
+    if (AFirst > ALast || ::syscall(SYS_close_range, AFirst, ALast, 0) == 0)
+        return;
+    rlimit limit{};
+    unsigned long top = 1024;
+    if (::syscall(SYS_prlimit64, 0, RLIMIT_NOFILE, nullptr, &limit) == 0)
+        top = limit.rlim_cur > (1UL << 20) ? (1UL << 20) : limit.rlim_cur;
+    for (unsigned long fd = AFirst; fd <= ALast && fd < top; ++fd)
+        ::syscall(SYS_close, fd);
+}
+
+// Child: nothing but system calls from here to the program.
+[[noreturn]] CHILD_CODE void RunChild(const TChildStart* AStart) {
+    const TChildStart* const start = AStart;
+    const TExecPlan& plan = *start->plan;
     // Killed when the forking thread ends, which is the end of this process; a parent already
     // gone before this was set is noticed by the parent changing.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
-        FailChild(AReport);
-    if (::getppid() != AParent)
-        ::_exit(127);
+    if (::syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0)
+        FailChild(start);
+    if (::syscall(SYS_getppid) != start->parent)
+        ::syscall(SYS_exit, 127);
     // A session of its own: no controlling terminal, and terminal signals meant for us never
     // reach it.
-    if (::setsid() < 0)
-        FailChild(AReport);
+    if (::syscall(SYS_setsid) < 0)
+        FailChild(start);
     // Every signal is blocked here (see Run), so none of our handlers can run in the child; they
-    // are reset before the mask is opened, and these are the child's defaults even when we
-    // ignore them.
-    constexpr std::array defaults{SIGPIPE, SIGINT,  SIGQUIT, SIGTERM,
-                                  SIGHUP,  SIGCHLD, SIGUSR1, SIGUSR2};
-    for (int sig = 1; sig < NSIG; ++sig) {
-        struct sigaction old {};
-        if (sig == SIGKILL || sig == SIGSTOP || ::sigaction(sig, nullptr, &old) != 0)
+    // are reset before the mask is opened, and those of DefaultInChild are the child's defaults
+    // even when we ignore them. Without CLONE_SIGHAND the actions are the child's own.
+    for (int sig = 1; sig <= 64; ++sig) {
+        if (sig == SIGKILL || sig == SIGSTOP)
             continue;
-        const bool handled = old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN;
-        if (handled || std::find(defaults.begin(), defaults.end(), sig) != defaults.end()) {
-            struct sigaction dfl {};
-            dfl.sa_handler = SIG_DFL;
-            ::sigaction(sig, &dfl, nullptr);
+        TKernelSigaction old;
+        if (::syscall(SYS_rt_sigaction, sig, nullptr, &old, sizeof old.mask) != 0)
+            continue;
+        if ((old.handler != SIG_DFL && old.handler != SIG_IGN) || DefaultInChild(sig)) {
+            TKernelSigaction dfl;
+            dfl.handler = SIG_DFL;
+            dfl.flags = 0;
+            dfl.restorer = nullptr;
+            dfl.mask = 0;
+            ::syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
         }
     }
     // Lowering always works; raising needs a privilege we rarely have, and the child then runs
     // as we do.
-    if (APlan.setNice)
-        ::setpriority(PRIO_PROCESS, 0, APlan.nice);
+    if (plan.setNice)
+        ::syscall(SYS_setpriority, PRIO_PROCESS, 0, plan.nice);
     // Pipe ends among 0-2 are moved out of the way before the standard streams are placed.
-    int in = APlan.stdinFd;
-    int out = APlan.stdoutFd;
-    if (in < 3 && (in = ::fcntl(in, F_DUPFD, 3)) < 0)
-        FailChild(AReport);
-    if (out < 3 && (out = ::fcntl(out, F_DUPFD, 3)) < 0)
-        FailChild(AReport);
-    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
-        FailChild(AReport);
-    if (APlan.dir && ::chdir(APlan.dir) != 0)
-        FailChild(AReport);
+    long in = plan.stdinFd;
+    long out = plan.stdoutFd;
+    if (in < 3 && (in = ::syscall(SYS_fcntl, in, F_DUPFD, 3)) < 0)
+        FailChild(start);
+    if (out < 3 && (out = ::syscall(SYS_fcntl, out, F_DUPFD, 3)) < 0)
+        FailChild(start);
+    if (::syscall(SYS_dup3, in, 0, 0) < 0 || ::syscall(SYS_dup3, out, 1, 0) < 0 ||
+        ::syscall(SYS_dup3, out, 2, 0) < 0)
+        FailChild(start);
+    if (plan.dir && ::syscall(SYS_chdir, plan.dir) != 0)
+        FailChild(start);
     // Whatever else is open in this process (also without close-on-exec) stays ours.
-    CloseAllBut(AReport);
-    sigset_t none;
-    sigemptyset(&none);
-    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-    ::execve(APlan.path, APlan.argv, APlan.envp);
-    FailChild(AReport);
+    CloseRange(3, static_cast<unsigned>(start->report) - 1);
+    CloseRange(static_cast<unsigned>(start->report) + 1, ~0U);
+    const unsigned long none = 0;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
+    ::syscall(SYS_execve, plan.path, plan.argv, plan.envp);
+    FailChild(start);
 }
 
 // Forking thread.
 int ForkChild(const TExecPlan& APlan, pid_t& APid) {
-    // The child reports a failed start through this pipe; a successful exec closes it.
+    // The child reports a failed start through this pipe, above the standard streams it replaces;
+    // running the program closes it. (Not through our memory: ThreadSanitizer makes vfork a fork.)
     std::array<int, 2> report{-1, -1};
     if (::pipe2(report.data(), O_CLOEXEC) != 0)
         return errno;
-    // Above the standard streams, which the child replaces.
     for (int& fd : report) {
         if (fd >= 3)
             continue;
@@ -116,10 +154,11 @@ int ForkChild(const TExecPlan& APlan, pid_t& APid) {
                 ::close(fd);
         return error;
     }
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
+    const TChildStart start{&APlan, ::getpid(), report[1]};
+    // We go on once the child runs the program or has ended.
+    const pid_t pid = ::vfork();
     if (pid == 0)
-        RunChild(APlan, parent, report[1]);
+        RunChild(&start);
     const int forkError = errno;
     ::close(report[1]);
     if (pid < 0) {
@@ -139,7 +178,7 @@ int ForkChild(const TExecPlan& APlan, pid_t& APid) {
     // The child has ended or is about to: reaped here, so that no zombie stays.
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return error != 0 ? error : ECHILD;
+    return error;
 }
 
 // The thread that forks every child, from the first child to the end of the process.

@@ -6,8 +6,9 @@
 // that neither the end of a run's worker nor that of any other thread ends a child still wanted
 // (one kept by OnTerminateProcess included).
 //
-// The forked child runs only system calls, prepared beforehand, then the program: whatever other
-// threads held at the fork (the allocator's locks among them) is never touched there.
+// The child shares our memory until it runs the program, as posix_spawn's does, so a start costs
+// the same however much memory we hold; it makes only system calls, prepared beforehand, so that
+// nothing other threads hold (the allocator's locks among them) is touched there.
 
 #include <sys/types.h>
 
