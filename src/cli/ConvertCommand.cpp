@@ -162,7 +162,8 @@ private:
             for (const QString& output : FEngine.FinalOutputFiles())
                 record.Outputs.append(DisplayPathText(output));
         } else {
-            record.Error = JobErrorText(result, FJobs.caption(row), FEngine.ConsoleLines());
+            record.Error = JobErrorText(result, FJobs.caption(row), FEngine.ConsoleLines(),
+                                        FEngine.RecognizerSignal());
         }
         if (result == QStringLiteral("Error"))
             FFailed = true;

@@ -1,6 +1,7 @@
 #include "cli/JobReport.h"
 
 #include "core/platform/PathBytes.h"
+#include "core/process/DosCommand.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -63,7 +64,8 @@ bool Readable(const QString& source) {
 }
 } // namespace
 
-QString JobErrorText(const QString& result, const QString& source, const QStringList& console) {
+QString JobErrorText(const QString& result, const QString& source, const QStringList& console,
+                     int recognizerSignal) {
     if (result == QStringLiteral("OK"))
         return {};
     if (result == QStringLiteral("Stopped"))
@@ -75,6 +77,9 @@ QString JobErrorText(const QString& result, const QString& source, const QString
         return QStringLiteral("A folder without audio files");
     if (!Readable(source))
         return QStringLiteral("The file cannot be read");
+    // A crash is the reason, whatever the recognizer printed before it.
+    if (recognizerSignal != 0)
+        return QStringLiteral("The recognizer ended with ") + SignalText(recognizerSignal);
     for (auto line = console.crbegin(); line != console.crend(); ++line) {
         const QString text = line->trimmed();
         if (text.contains(QStringLiteral("error"), Qt::CaseInsensitive) ||

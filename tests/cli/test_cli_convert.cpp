@@ -42,15 +42,19 @@ QList<QJsonObject> JsonLines(const CliResult& result) {
 }
 
 // Every recognizer process still alive whose program is that file.
-int ProcessesRunning(const QString& program) {
-    int count = 0;
+QList<pid_t> ProcessesOf(const QString& program) {
+    QList<pid_t> pids;
     const QString target = QFileInfo(program).canonicalFilePath();
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
         if (!exe.isEmpty() && exe == target)
-            ++count;
+            pids.append(pid_t(pid.toInt()));
     }
-    return count;
+    return pids;
+}
+
+int ProcessesRunning(const QString& program) {
+    return int(ProcessesOf(program).size());
 }
 
 QStringList FilesUnder(const QString& folder) {
@@ -346,6 +350,74 @@ private Q_SLOTS:
                               QStringLiteral("slow.wav")}));
         QCOMPARE(FilesUnder(program.runtime()), QStringList());
         QCOMPARE(testenv::recordedRuns(argsFile()).size(), 1);
+    }
+
+    void killedHardTakesTheRecognizerAlong() {
+        // SIGKILL, the out-of-memory killer: no handler of ours runs, and still the recognizer
+        // must not go on for nobody. It prints nothing for a minute, so no broken pipe ends it.
+        const QString input = audio(QStringLiteral("slow.wav"));
+        QVERIFY(testenv::writeFile(input, Script(argsFile(), "delay_ms=60000")));
+        QProcess process;
+        program.start(process, {QStringLiteral("convert"), input});
+        QVERIFY(process.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(argsFile()), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessesRunning(program.recognizer()), 1, 10000);
+        // A recognizer left behind must not outlive the test.
+        const auto cleanUp = qScopeGuard([&] {
+            for (const pid_t pid : ProcessesOf(program.recognizer()))
+                ::kill(pid, SIGKILL);
+        });
+        QCOMPARE(::kill(pid_t(process.processId()), SIGKILL), 0);
+        QVERIFY(process.waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessesRunning(program.recognizer()), 0, 1000);
+        // What the killed run left in its work folder goes at the next start.
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("next.wav")), Script(argsFile())));
+        const CliResult next =
+            program.run({QStringLiteral("convert"), audio(QStringLiteral("next.wav"))});
+        QVERIFY(next.finished);
+        QCOMPARE(next.exitCode, 0);
+        QCOMPARE(FilesUnder(program.runtime()), QStringList());
+    }
+
+    void aCrashIsTheReason_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("runs");
+        // The second run on the processor crashes too: its crash is the reason, not the last
+        // line it printed.
+        QTest::newRow("graphics card, then processor") << QStringList{} << 2;
+        QTest::newRow("processor only") << QStringList{QStringLiteral("--no-gpu")} << 1;
+    }
+    void aCrashIsTheReason() {
+        QFETCH(QStringList, options);
+        QFETCH(int, runs);
+        const QString input = audio(QStringLiteral("crash.wav"));
+        QVERIFY(testenv::writeFile(input, Script(argsFile(), "crash=yes")));
+        const CliResult r =
+            program.run(QStringList{QStringLiteral("convert"), QStringLiteral("--json")} + options +
+                        QStringList{input});
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(RecordedRuns(argsFile()).size(), runs);
+        const QList<QJsonObject> jobs = JsonLines(r);
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs.first().value(QStringLiteral("error")).toString(),
+                 QStringLiteral("The recognizer ended with signal 11 (SIGSEGV)"));
+    }
+
+    void anExitStatusIsNoCrash() {
+        // 255 is the recognizer's own answer: no second run, and no signal named.
+        const QString input = audio(QStringLiteral("255.wav"));
+        QVERIFY(testenv::writeFile(input, Script(argsFile(), "exit=255\noutput=none")));
+        const CliResult r =
+            program.run({QStringLiteral("convert"), QStringLiteral("--json"), input});
+        QVERIFY(r.finished);
+        QCOMPARE(RecordedRuns(argsFile()).size(), 1);
+        const QList<QJsonObject> jobs = JsonLines(r);
+        QCOMPARE(jobs.size(), 1);
+        QVERIFY(!jobs.first()
+                     .value(QStringLiteral("error"))
+                     .toString()
+                     .contains(QStringLiteral("signal")));
     }
 };
 

@@ -53,10 +53,14 @@
 //   json=normal|broken     broken: the -ojf file holds text that is not JSON
 //   crash_without_ng=yes   die from SIGSEGV after the duration line unless -ng was given (a
 //                          recognizer whose graphics path crashes)
+//   flood=BYTES,WIDTH,PATH after the duration line, BYTES characters "x" on standard output in
+//                          lines of WIDTH characters (0: one line without an end), then the file
+//                          PATH is created and the double waits a minute for its stop
 //
 // Further arguments taken like the real tool's: -tr, --prompt TEXT, --vad, -vm FILE, -ng, -oj and
 // -ojf (with -ojf, <base>.json in the real tool's "full" layout is written next to the outputs).
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cmath>
@@ -108,6 +112,9 @@ struct Behaviour {
     bool crashWithoutNg = false;
     bool crashAlways = false;
     bool brokenJson = false;
+    long long floodBytes = 0;
+    long long floodWidth = 0;
+    std::string floodDone;
 };
 
 struct Arguments {
@@ -238,6 +245,14 @@ struct Source {
             b.brokenJson = value == "broken";
         } else if (key == "crash_without_ng") {
             b.crashWithoutNg = yes(value);
+        } else if (key == "flood") {
+            const auto c1 = value.find(',');
+            const auto c2 = c1 == std::string::npos ? c1 : value.find(',', c1 + 1);
+            if (c2 == std::string::npos)
+                return;
+            b.floodBytes = std::atoll(value.substr(0, c1).c_str());
+            b.floodWidth = std::atoll(value.substr(c1 + 1, c2 - c1 - 1).c_str());
+            b.floodDone = value.substr(c2 + 1);
         }
     }
 
@@ -547,6 +562,20 @@ bool parseArguments(int argc, char** argv, Arguments& a) {
     return true;
 }
 
+// Writes ABytes characters "x" in lines of AWidth characters (0: no line ends).
+void flood(long long ABytes, long long AWidth) {
+    std::string block;
+    while (block.size() < 65536)
+        block +=
+            AWidth > 0 ? std::string(std::size_t(AWidth - 1), 'x') + '\n' : std::string(1024, 'x');
+    for (long long done = 0; done < ABytes;) {
+        const std::size_t size = std::size_t(std::min<long long>(ABytes - done, block.size()));
+        std::fwrite(block.data(), 1, size, stdout);
+        done += size;
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -602,6 +631,11 @@ int main(int argc, char** argv) {
         // Past any handler a sanitizer may have set: the process dies from the signal itself.
         std::signal(SIGSEGV, SIG_DFL);
         std::raise(SIGSEGV);
+    }
+    if (b.floodBytes > 0) {
+        flood(b.floodBytes, b.floodWidth);
+        std::ofstream(b.floodDone).put('\n');
+        std::this_thread::sleep_for(std::chrono::minutes(1));
     }
 
     const std::vector<Segment> segments = segmentsFor(b, duration);

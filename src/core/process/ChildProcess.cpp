@@ -1,6 +1,7 @@
 #include "core/process/ChildProcess.h"
 
 #include "core/process/ChildKeeper.h"
+#include "core/process/ChildSpawn.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,10 @@
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -55,6 +55,38 @@ int NiceForPriorityClass(int APriorityClass) {
     }
 }
 
+namespace {
+
+// The program of a name without '/' as the search path finds it, or empty. The path is the one we
+// had when the run started (AEnvironment), else the process's; without one, the system's default.
+QByteArray FindOnPath(const QByteArray& AName, const QByteArrayList& AEnvironment) {
+    QByteArray path;
+    bool found = false;
+    for (const QByteArray& entry : AEnvironment) {
+        if (entry.startsWith("PATH=")) {
+            path = entry.mid(5);
+            found = true;
+            break;
+        }
+    }
+    if (AEnvironment.isEmpty()) {
+        path = qgetenv("PATH");
+        found = qEnvironmentVariableIsSet("PATH");
+    }
+    if (!found)
+        path = "/bin:/usr/bin";
+    for (const QByteArray& dir : path.split(':')) {
+        const QByteArray candidate = (dir.isEmpty() ? QByteArray(".") : dir) + '/' + AName;
+        struct stat info {};
+        if (::stat(candidate.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(candidate.constData(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
 bool TChildProcess::Start(const TSpawnRequest& ARequest, int& AErrno) {
     const TSplitCommandLine split = SplitCommandLine(ARequest.commandLine, &ProgramExists);
     if (split.program.isEmpty()) {
@@ -62,9 +94,14 @@ bool TChildProcess::Start(const TSpawnRequest& ARequest, int& AErrno) {
         return false;
     }
     // A relative path names a file seen from our folder, not from the child's new one.
-    const bool isPath = split.program.contains(u'/');
     const QByteArray path =
-        QFile::encodeName(isPath ? QDir::current().absoluteFilePath(split.program) : split.program);
+        split.program.contains(u'/')
+            ? QFile::encodeName(QDir::current().absoluteFilePath(split.program))
+            : FindOnPath(QFile::encodeName(split.program), ARequest.baseEnvironment);
+    if (path.isEmpty()) {
+        AErrno = ENOENT;
+        return false;
+    }
     std::vector<QByteArray> argBytes{QFile::encodeName(split.program)};
     for (const QString& a : split.arguments)
         argBytes.push_back(a.toLocal8Bit());
@@ -87,60 +124,24 @@ bool TChildProcess::Start(const TSpawnRequest& ARequest, int& AErrno) {
             envp.push_back(e.data());
         envp.push_back(nullptr);
     }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ARequest.stdinFd, 0);
-    posix_spawn_file_actions_adddup2(&actions, ARequest.stdoutFd, 1);
-    posix_spawn_file_actions_adddup2(&actions, ARequest.stdoutFd, 2);
     const QByteArray dir = QFile::encodeName(ARequest.currentDir);
-    if (!ARequest.currentDir.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
-    // Whatever else is open in this process (also without close-on-exec) stays ours.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2})
-        sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    // A session of its own: no controlling terminal, and terminal signals meant for us never
-    // reach it.
-    posix_spawnattr_setflags(&attr,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    TExecPlan plan;
+    plan.path = path.constData();
+    plan.argv = argv.data();
+    plan.envp = envp.empty() ? environ : envp.data();
+    plan.dir = ARequest.currentDir.isEmpty() ? nullptr : dir.constData();
+    plan.stdinFd = ARequest.stdinFd;
+    plan.stdoutFd = ARequest.stdoutFd;
+    // A nice value belongs to a thread: the child starts at this thread's, moved by the class,
+    // before it prints a line.
+    errno = 0;
+    const int ours = ::getpriority(PRIO_PROCESS, 0);
+    plan.setNice = errno == 0;
+    plan.nice = std::clamp(ours + NiceForPriorityClass(ARequest.priorityClass), -20, 19);
 
     pid_t pid = -1;
-    char* const* const env = envp.empty() ? environ : envp.data();
-    const auto spawn = [&] {
-        return isPath ? posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), env)
-                      : posix_spawnp(&pid, path.constData(), &actions, &attr, argv.data(), env);
-    };
-    int rc = 0;
-    if (const int nice = NiceForPriorityClass(ARequest.priorityClass); nice != 0) {
-        // The child must start at its priority, before it prints a line. A nice value belongs to
-        // a thread and is inherited at spawn, and a thread cannot take back a lowered priority,
-        // so a short-lived thread takes the new value and spawns. Raising needs a privilege we
-        // rarely have; the child then runs as we do.
-        std::thread spawner([&] {
-            errno = 0;
-            const int ours = ::getpriority(PRIO_PROCESS, 0);
-            if (errno == 0)
-                ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()),
-                              std::clamp(ours + nice, -20, 19));
-            rc = spawn();
-        });
-        spawner.join();
-    } else {
-        rc = spawn();
-    }
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
+    if (const int rc = SpawnChild(plan, pid); rc != 0) {
         AErrno = rc;
         return false;
     }
@@ -179,11 +180,10 @@ std::uint32_t TChildProcess::ExitCode() {
         FExitCode = 0;
     else if (WIFEXITED(status))
         FExitCode = static_cast<std::uint32_t>(WEXITSTATUS(status));
-    else if (WIFSIGNALED(status))
-        FExitCode = FKilled && WTERMSIG(status) == SIGKILL
-                        ? 0
-                        : static_cast<std::uint32_t>(128 + WTERMSIG(status));
-    else
+    else if (WIFSIGNALED(status)) {
+        FSignal = WTERMSIG(status);
+        FExitCode = FKilled && FSignal == SIGKILL ? 0 : static_cast<std::uint32_t>(128 + FSignal);
+    } else
         FExitCode = 0;
     return FExitCode;
 }

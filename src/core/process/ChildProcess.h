@@ -1,7 +1,7 @@
 #pragma once
 // Starting and ending the child on Linux: the command line split by the rules a Windows command
-// line follows, posix_spawn with the pipes as its standard streams, a pidfd to wait on, and
-// reaping so that no run leaves a zombie behind.
+// line follows, a fork that ends with us (ChildSpawn.h) with the pipes as its standard streams, a
+// pidfd to wait on, and reaping so that no run leaves a zombie behind.
 
 #include "core/process/CommandLine.h"
 
@@ -75,8 +75,12 @@ public:
     int Pid() const { return FPid; }
     // Readable once the child has ended; -1 when none is attached.
     int PidFd() const { return FPidFd.Get(); }
-    // Reaps the child if it has ended. Returns its exit code, or StillActive while it runs.
+    // Reaps the child if it has ended. Returns its exit code, or StillActive while it runs. A
+    // child ended by a signal gives 128 + the signal's number (0 after our own Kill), as a shell
+    // says it: TermSignal tells the two apart.
     std::uint32_t ExitCode();
+    // The signal that ended the child, once ExitCode has reaped it; 0 when it exited by itself.
+    int TermSignal() const { return FSignal; }
     // SIGKILL to the child alone; its end is then reported as exit code 0.
     void Kill();
     // Waits up to AMilliseconds for the child's end.
@@ -91,6 +95,7 @@ private:
     bool FReaped = false;
     bool FKilled = false;
     std::uint32_t FExitCode = StillActive;
+    int FSignal = 0;
 };
 
 } // namespace dosprocess

@@ -1,7 +1,5 @@
 #include "core/process/CommandLine.h"
 
-#include <utility>
-
 QString QuoteArgument(const QString& argument) {
     QString out;
     out.reserve(argument.size() + 2);
@@ -35,43 +33,34 @@ bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
 }
 
-// The argument rules of a Windows command line, applied to the text after the program.
-QStringList splitArguments(QStringView s) {
-    QStringList result;
-    QString current;
-    bool started = false;
+// One argument by the rules of a Windows command line, read from AStart (not a blank) up to the
+// first blank outside quotes; returns where reading stopped.
+qsizetype readArgument(QStringView s, qsizetype AStart, QString& AOut) {
     int quotes = 0; // 0: outside quotes, 1: inside
     int backslashes = 0;
-    qsizetype i = 0;
+    qsizetype i = AStart;
     while (i < s.size()) {
         const QChar c = s[i];
-        if (isBlank(c) && quotes == 0) {
-            if (started)
-                result.append(std::exchange(current, QString()));
-            started = false;
-            backslashes = 0;
-            ++i;
-            continue;
-        }
-        started = true;
+        if (isBlank(c) && quotes == 0)
+            break;
         if (c == u'\\') {
-            current += c;
+            AOut += c;
             ++backslashes;
             ++i;
         } else if (c == u'"') {
             if (backslashes % 2 == 0) {
-                current.chop(backslashes / 2);
+                AOut.chop(backslashes / 2);
                 ++quotes;
             } else {
-                current.chop(backslashes / 2 + 1);
-                current += u'"';
+                AOut.chop(backslashes / 2 + 1);
+                AOut += u'"';
             }
             backslashes = 0;
             ++i;
             // Runs of quotes: every third one is a literal quote.
             while (i < s.size() && s[i] == u'"') {
                 if (++quotes == 3) {
-                    current += u'"';
+                    AOut += u'"';
                     quotes = 0;
                 }
                 ++i;
@@ -79,14 +68,27 @@ QStringList splitArguments(QStringView s) {
             if (quotes == 2)
                 quotes = 0;
         } else {
-            current += c;
+            AOut += c;
             backslashes = 0;
             ++i;
         }
     }
-    if (started)
-        result.append(current);
-    return result;
+    return i;
+}
+
+// The argument rules of a Windows command line, applied to the text after the program.
+QStringList splitArguments(QStringView s) {
+    QStringList result;
+    qsizetype i = 0;
+    for (;;) {
+        while (i < s.size() && isBlank(s[i]))
+            ++i;
+        if (i == s.size())
+            return result;
+        QString argument;
+        i = readArgument(s, i, argument);
+        result.append(argument);
+    }
 }
 
 } // namespace
@@ -100,11 +102,9 @@ TSplitCommandLine SplitCommandLine(const QString& ACommandLine,
         ++i;
     qsizetype rest = i;
     if (i < line.size() && line[i] == u'"') {
-        // A quoted program ends at the next quote, whatever precedes it.
-        const qsizetype close = line.indexOf(u'"', i + 1);
-        const qsizetype end = close < 0 ? line.size() : close;
-        result.program = line.mid(i + 1, end - i - 1).toString();
-        rest = close < 0 ? line.size() : close + 1;
+        // Read by the rules of the arguments, which QuoteArgument writes: a quote or a trailing
+        // backslash in the program's path comes back as it was.
+        rest = readArgument(line, i, result.program);
     } else {
         qsizetype end = i;
         while (end < line.size() && !isBlank(line[end]))

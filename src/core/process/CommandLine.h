@@ -20,11 +20,12 @@ struct TSplitCommandLine {
     QStringList arguments; // argv[1..]
 };
 
-// Splits ACommandLine into program and arguments. The program is a "quoted" path or the text up
-// to the first blank; an unquoted program followed by blanks is lengthened blank by blank to the
-// first candidate for which AExists answers true. The arguments follow the Windows command-line
+// Splits ACommandLine into program and arguments. The arguments follow the Windows command-line
 // rules: blanks separate outside quotes, 2n backslashes before a quote give n backslashes and
-// toggle quoting, 2n+1 give n backslashes and a literal quote, other backslashes are literal.
+// toggle quoting, 2n+1 give n backslashes and a literal quote, other backslashes are literal. A
+// program that starts with a quote is read by the same rules, so that QuoteArgument of any path
+// comes back whole; any other program is the text up to the first blank, lengthened blank by
+// blank to the first candidate for which AExists answers true.
 TSplitCommandLine SplitCommandLine(const QString& ACommandLine,
                                    const std::function<bool(const QString&)>& AExists);
 

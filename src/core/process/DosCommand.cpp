@@ -11,6 +11,7 @@
 #include <QStringEncoder>
 
 #include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
@@ -28,6 +29,12 @@ QString exceptionClassName(const Exception& AE) {
     QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
     const qsizetype scope = name.lastIndexOf(QStringLiteral("::"));
     return scope < 0 ? name : name.mid(scope + 2);
+}
+
+QString SignalText(int ASignal) {
+    const char* const name = ::sigabbrev_np(ASignal);
+    return name ? QStringLiteral("signal %1 (SIG%2)").arg(ASignal).arg(QLatin1String(name))
+                : QStringLiteral("signal %1").arg(ASignal);
 }
 
 TDosCommand::TDosCommand(QObject* AOwner) : QObject(AOwner) {}
@@ -123,6 +130,7 @@ void TDosCommand::EncodeInputText(QObject* ASender, const QString& AChars, QByte
 void TDosCommand::WorkerTerminated(const std::shared_ptr<TDosThread>& ASender) {
     ASender->Join();
     FExitCode = ASender->ExitCode();
+    FTermSignal = ASender->TermSignal();
     // The run has released the child's pidfd.
     FProcessInformation.hProcess = -1;
     FTimer->Ending();

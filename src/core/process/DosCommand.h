@@ -29,7 +29,8 @@
 // rewritten with CR arrives as complete lines; NUL characters are dropped from lines (OnNewChar
 // still sees them). After each piece of output, a line still waiting for its end is announced
 // with otBeginningOfLine and everything received so far; only its complete form, announced with
-// otEntireLine, goes into Lines and OutputLines.
+// otEntireLine, goes into Lines and OutputLines. A line keeps at most MaxLineLength characters
+// (the rest is counted and left out), so a child that never ends its line cannot fill our memory.
 //
 // How runs end (EndStatus): esProcess when the child ended by itself (what it printed before its
 // end is still delivered, and an unfinished last line arrives as a complete line); esStop after
@@ -40,7 +41,8 @@
 // to exactly one OnTerminated, with IsRunning already false, so OnTerminated may call Execute.
 // Every run reaps its child and closes everything it opened. A child that OnTerminateProcess keeps
 // goes on unattached: what it writes is read and thrown away, its input stays open, and it is
-// reaped as soon as it ends.
+// reaped as soon as it ends. Every child, kept or not, is killed when this process ends, however
+// it ends (see ChildSpawn.h).
 //
 // Output reaches the interface in batches as fast as the interface takes it; when the interface
 // falls behind, the child is held back by its full pipe rather than our memory growing.
@@ -89,6 +91,9 @@ struct TProcessInformation {
     std::int64_t dwThreadId = 0;
 };
 
+// "signal 11 (SIGSEGV)": a signal as TermSignal gives it, for messages.
+QString SignalText(int ASignal);
+
 using TNewLineEvent =
     std::function<void(TDosCommand* ASender, const QString& ANewLine, TOutputType AOutputType)>;
 using TNewCharEvent = std::function<void(TDosCommand* ASender, QChar ANewChar)>;
@@ -104,6 +109,8 @@ class TDosCommand : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr int DefaultMaxLineLength = 64 * 1024;
+
     explicit TDosCommand(QObject* AOwner = nullptr);
     ~TDosCommand() override;
     TDosCommand(const TDosCommand&) = delete;
@@ -140,6 +147,15 @@ public:
     // be taken while the interface holds the worker back count: the child did complete them.
     int MaxTimeAfterLastOutput() const { return FMaxTimeAfterLastOutput; }
     void setMaxTimeAfterLastOutput(int AValue) { FMaxTimeAfterLastOutput = AValue; }
+    // Characters a line keeps (64 Ki by default); a longer line keeps its beginning, followed by
+    // " [... N more characters left out]", and so does every announcement of it as it grows. 0 or
+    // less: no limit.
+    int MaxLineLength() const { return FMaxLineLength; }
+    void setMaxLineLength(int AValue) { FMaxLineLength = AValue; }
+    // Lines keeps only the last MaxLines lines; 0 or less (the default): every line. OutputLines,
+    // which belongs to the caller, is never cut.
+    int MaxLines() const { return FMaxLines; }
+    void setMaxLines(int AValue) { FMaxLines = AValue; }
     // The platform priority-class flag (NORMAL_PRIORITY_CLASS = 32 by default), mapped to a nice
     // value for the child.
     int Priority() const { return FPriority; }
@@ -165,8 +181,13 @@ public:
 
     // How the last run ended, or esStill_Active during a run; readable at any time.
     TEndStatus EndStatus() const { return FEndStatus.load(); }
-    // The child's exit code, taken when the run has ended (0 after a kill by Stop or a limit).
+    // The child's exit code, taken when the run has ended (0 after a kill by Stop or a limit). A
+    // child ended by a signal gives 128 + its number, as a shell says it; only TermSignal tells
+    // that from a child that exited with such a code.
     std::uint32_t ExitCode() const { return FExitCode; }
+    // The signal that ended the child of the last run (SIGKILL after a kill by Stop or a limit);
+    // 0 when it exited by itself, when it goes on unattached, or when none was started.
+    int TermSignal() const { return FTermSignal; }
     // From Execute until just before OnExecuteError/OnTerminated.
     bool IsRunning() const { return FThread != nullptr; }
     // Every complete output line of the current or last run.
@@ -203,6 +224,7 @@ private:
     QString FCurrentDir;
     QStringList FEnvironment;
     std::uint32_t FExitCode = 0;
+    int FTermSignal = 0;
     bool FInputToOutput = false;
     QStringList FLines;
     int FMaxTimeAfterBeginning = 0;
@@ -216,6 +238,8 @@ private:
     TTerminateProcessEvent FOnTerminateProcess;
     QStringList* FOutputLines = nullptr;
     int FPriority = 32;
+    int FMaxLineLength = DefaultMaxLineLength;
+    int FMaxLines = 0;
     std::shared_ptr<TDosThread> FThread;
     std::unique_ptr<TProcessTimer> FTimer;
     std::atomic<TEndStatus> FEndStatus{esNone};

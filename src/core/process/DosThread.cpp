@@ -143,7 +143,8 @@ TDosThread::TDosThread(TDosCommand* AOwner)
       FOutputLines(AOwner->FOutputLines), FMaxTimeAfterBeginning(AOwner->FMaxTimeAfterBeginning),
       FMaxTimeAfterLastOutput(AOwner->FMaxTimeAfterLastOutput), FOnNewChar(AOwner->FOnNewChar),
       FOnNewLine(AOwner->FOnNewLine), FOnTerminateProcess(AOwner->FOnTerminateProcess),
-      FPriority(AOwner->FPriority), FTimer(AOwner->FTimer.get()), FEndStatus(&AOwner->FEndStatus) {}
+      FPriority(AOwner->FPriority), FMaxLineLength(AOwner->FMaxLineLength),
+      FMaxLines(AOwner->FMaxLines), FTimer(AOwner->FTimer.get()), FEndStatus(&AOwner->FEndStatus) {}
 
 std::shared_ptr<TDosThread> TDosThread::Create(TDosCommand* AOwner) {
     std::shared_ptr<TDosThread> worker(new TDosThread(AOwner));
@@ -334,7 +335,8 @@ bool TDosThread::TimeLimitExceeded() {
 // Worker thread.
 void TDosThread::DrainOutput() {
     FHeldBack = false;
-    while (FReader->ReadString().Length() > 0) {
+    // After a stop the output is dropped; a child that goes on writing must not keep us here.
+    while (FReader->ReadString().Length() > 0 && !FTerminated.load()) {
         if (FBacklog.load() > MaxBacklog) {
             // Set before looking again, so that the interface's next delivery wakes us.
             FThrottled.store(true);
@@ -370,8 +372,12 @@ void TDosThread::DrainAfterExit() {
         if (!FHeldBack && FReader->AtEnd() && FReader->ReadString().Length() == 0)
             return;
         if (FReader->BytesRead() >= childsOwn && TimeLimitExceeded()) {
-            while (FReader->ReadString().Length() > 0 && !FTerminated.load())
-                ProcessOutput();
+            // What has been read is delivered, and nothing after it: a reader that went on
+            // would keep this loop going for as long as it finds more to read whenever the
+            // worker looks, which a worker slower than the writer never sees the end of.
+            FReader->Terminate();
+            FReader->WaitFor();
+            ProcessOutput();
             return;
         }
         std::array<pollfd, 4> fds{{
@@ -427,7 +433,8 @@ void TDosThread::ProcessOutput() {
         if (FTerminated.load(std::memory_order_relaxed)) {
             // The rest is dropped; the pending line is what was assembled up to here, so a line
             // already handed on is not handed on again at the end.
-            FPending = current.append(span(i));
+            AppendToLine(current, span(i));
+            FPending = std::move(current);
             FlushBatch();
             return;
         }
@@ -447,23 +454,62 @@ void TDosThread::ProcessOutput() {
             // CR LF is one line end, also when the CR ended the previous text.
             if (!(c == u'\n' && FLastChar == u'\r')) {
                 FTimer->NewOutput();
-                FBatch->ops.push_back(
-                    {TOutputOp::Line, {}, std::exchange(current, QString()), span(at)});
+                FBatch->ops.push_back(LineOp(std::exchange(current, QString()), span(at)));
             }
             spanStart = i;
         } else if (c == 0) {
-            current += span(at);
+            AppendToLine(current, span(at));
             spanStart = i;
         }
         FLastChar = c;
     }
-    FPending = current.append(span(n));
+    AppendToLine(current, span(n));
+    FPending = std::move(current);
     if (!FPending.isEmpty()) {
         // The interface gets a text of its own: the pending line goes on growing here.
-        FBatch->ops.push_back(
-            {TOutputOp::Partial, {}, QString(FPending.constData(), FPending.size()), {}});
+        FBatch->ops.push_back({TOutputOp::Partial, {}, MarkedLine(FPending), {}});
     }
     FlushBatch();
+}
+
+// Worker thread.
+void TDosThread::AppendToLine(QString& ALine, QStringView APiece) {
+    if (FMaxLineLength <= 0 || ALine.size() + APiece.size() <= FMaxLineLength) {
+        ALine += APiece;
+        return;
+    }
+    qsizetype room = std::max<qsizetype>(0, FMaxLineLength - ALine.size());
+    // A character of two UTF-16 units is kept whole or left out whole.
+    if (room > 0 && QChar::isHighSurrogate(APiece[room - 1].unicode()))
+        --room;
+    ALine += APiece.left(room);
+    FLeftOut += APiece.size() - room;
+}
+
+// Worker thread.
+QString TDosThread::MarkedLine(const QString& ALine) const {
+    // A copy of its own, also when nothing was left out: ALine goes on growing.
+    QString line(ALine.constData(), ALine.size());
+    if (FLeftOut > 0)
+        line += QStringLiteral(" [... %1 more characters left out]").arg(FLeftOut);
+    return line;
+}
+
+// Worker thread. The op of a line ended here: its text is APrefix then ATail, of which only the
+// first MaxLineLength characters are kept.
+TOutputOp TDosThread::LineOp(QString APrefix, QStringView ATail) {
+    if (FLeftOut == 0 && (FMaxLineLength <= 0 || APrefix.size() + ATail.size() <= FMaxLineLength))
+        return {TOutputOp::Line, {}, std::move(APrefix), ATail};
+    AppendToLine(APrefix, ATail);
+    return {TOutputOp::Line, {}, TakeLine(APrefix), {}};
+}
+
+// Worker thread. The line that ends now, with its marker; the next one starts afresh.
+QString TDosThread::TakeLine(QString& ALine) {
+    QString line = MarkedLine(ALine);
+    ALine.clear();
+    FLeftOut = 0;
+    return line;
 }
 
 // Worker thread.
@@ -492,6 +538,9 @@ void TDosThread::DeliverBatch(const TOutputBatch& ABatch) {
             case TOutputOp::Line: {
                 const QString text = op.Text();
                 FLines->append(text);
+                // Only the last ones are kept when the owner says so.
+                if (FMaxLines > 0 && FLines->size() > FMaxLines)
+                    FLines->remove(0, FLines->size() - FMaxLines);
                 if (FOutputLines)
                     FOutputLines->append(text);
                 if (FOnNewLine)
@@ -535,7 +584,7 @@ void TDosThread::DoSendLine() {
         if (sent.endsWith(QStringLiteral("\r\n")))
             sent.chop(2);
         FBatch = std::make_shared<TOutputBatch>();
-        FBatch->ops.push_back({TOutputOp::Echo, {}, std::exchange(FPending, QString()) + sent, {}});
+        FBatch->ops.push_back({TOutputOp::Echo, {}, TakeLine(FPending) + sent, {}});
         FlushBatch();
     }
     FInputLines.Delete(0);
@@ -605,9 +654,9 @@ void TDosThread::Ending() {
         FEndStatus->exchange(FTerminated.load() ? esStop : esTime);
         DoTerminateProcess();
     }
-    if (!FPending.isEmpty()) {
+    if (!FPending.isEmpty() || FLeftOut > 0) {
         FBatch = std::make_shared<TOutputBatch>();
-        FBatch->ops.push_back({TOutputOp::Line, {}, std::exchange(FPending, QString()), {}});
+        FBatch->ops.push_back({TOutputOp::Line, {}, TakeLine(FPending), {}});
         FlushBatch();
     }
 }
@@ -648,6 +697,7 @@ void TDosThread::CleanUp() {
         if (FCanTerminate)
             FChild.WaitFor(1000);
         FExitCode = FChild.ExitCode();
+        FTermSignal = FChild.TermSignal();
         FChild.Release(std::move(FOutRead), std::move(FInWrite));
     }
     FOutRead.Reset();

@@ -91,6 +91,7 @@ public:
     void Join();
     TInputLines& InputLines() { return FInputLines; }
     std::uint32_t ExitCode() const { return FExitCode; }
+    int TermSignal() const { return FTermSignal; }
     std::exception_ptr FatalException() const { return FFatal; }
 
     // Output beyond this many characters posted and not yet raised holds the worker back.
@@ -117,6 +118,12 @@ private:
     void DoTerminateProcess();
     void CleanUp();
     void FlushBatch();
+    // The pending line's text is kept up to FMaxLineLength characters; the rest is counted in
+    // FLeftOut, which a marker at the line's end reports.
+    void AppendToLine(QString& ALine, QStringView APiece);
+    QString MarkedLine(const QString& ALine) const;
+    QString TakeLine(QString& ALine);
+    TOutputOp LineOp(QString APrefix, QStringView ATail);
     // Interface thread.
     void DeliverBatch(const TOutputBatch& ABatch);
 
@@ -139,12 +146,15 @@ private:
     TNewLineEvent FOnNewLine;
     TTerminateProcessEvent FOnTerminateProcess;
     int FPriority;
+    int FMaxLineLength;
+    int FMaxLines;
     TProcessInformation FProcessInformation;
     TEvent FTerminateEvent{TEvent::ManualReset};
     std::atomic<bool> FTerminated{false};
     TProcessTimer* FTimer;
     std::atomic<TEndStatus>* FEndStatus;
     std::uint32_t FExitCode = 0; // StillActive from the child's start
+    int FTermSignal = 0;
     bool FCanTerminate = false;
     std::exception_ptr FFatal;
 
@@ -156,6 +166,7 @@ private:
 
     // Output state of the run.
     QString FPending;
+    qint64 FLeftOut = 0; // characters of the pending line not kept
     char16_t FLastChar = 0;
     std::shared_ptr<TOutputBatch> FBatch;
     std::atomic<qint64> FBacklog{0};

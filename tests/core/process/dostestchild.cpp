@@ -7,6 +7,7 @@
 //   echo              copy standard input to standard output until its end
 //   sleep:MS          sleep
 //   flood:COUNT:WIDTH print COUNT lines of WIDTH characters, each ended by LF
+//   forever:TEXT      write TEXT again and again, 64 KiB at a time, until writing fails
 //   pwd               print the working folder, LF
 //   nice              print the nice value, LF
 //   closein           close standard input
@@ -16,6 +17,7 @@
 //   envhex:NAME       print the hex of the variable's value, LF
 //   args              print each following argument as "arg:" and its hex, LF; ends the steps
 //   exit:CODE         exit at once with CODE (the steps ending exit with 0)
+//   raise:SIGNAL      die from the signal SIGNAL (its default action)
 //   linger            leave behind a process that writes a line now and then
 //   floodbehind:N:W:PATH  leave behind a process that writes N bytes without a pause, in lines of
 //                     W characters (0: no line ends), then "\nend\n"; if the reading end goes
@@ -192,6 +194,13 @@ int main(int argc, char** argv) {
                 }
             }
             writeAll(block);
+        } else if (step(arg, "forever:", rest)) {
+            const std::string text = unescape(rest);
+            std::string block;
+            while (block.size() < 65536)
+                block += text;
+            for (;;)
+                writeAll(block);
         } else if (arg == "nice") {
             writeAll(std::to_string(::getpriority(PRIO_PROCESS, 0)) + "\n");
         } else if (step(arg, "waitfile:", rest)) {
@@ -217,6 +226,10 @@ int main(int argc, char** argv) {
             break;
         } else if (step(arg, "exit:", rest)) {
             return std::atoi(rest.c_str());
+        } else if (step(arg, "raise:", rest)) {
+            const int sig = std::atoi(rest.c_str());
+            std::signal(sig, SIG_DFL);
+            std::raise(sig);
         } else {
             std::fprintf(stderr, "unknown step %s\n", arg.c_str());
             return 99;

@@ -186,6 +186,31 @@ private slots:
         QCOMPARE(split.arguments, args);
     }
 
+    void quotedProgramRoundTrips_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("blanks") << "/opt/my apps/whisper cli";
+        QTest::newRow("quotes") << "/opt/\"quoted\" folder/tool";
+        QTest::newRow("quote at the end") << "/opt/odd\"";
+        QTest::newRow("backslashes") << "/opt/a\\b\\\\c/tool";
+        QTest::newRow("backslash before a quote") << "/opt/a\\\"b/tool";
+        QTest::newRow("trailing backslashes") << "/opt/dir\\\\";
+        QTest::newRow("non-ASCII") << QStringLiteral("/home/u/şarkı ünlü/ç \"ğ\"/tool");
+        QTest::newRow("only a quote") << "\"";
+    }
+
+    void quotedProgramRoundTrips() {
+        // The program is quoted as the arguments are, and split by the same rules: the program
+        // and every argument come back unchanged, whatever the program's path holds.
+        QFETCH(QString, program);
+        const QStringList args{"a b", "say \"hi\"", "C:\\path\\", "", "ünï"};
+        QString line = QuoteArgument(program);
+        for (const QString& a : args)
+            line += u' ' + QuoteArgument(a);
+        const auto split = SplitCommandLine(line, [](const QString&) { return false; });
+        QCOMPARE(split.program, program);
+        QCOMPARE(split.arguments, args);
+    }
+
     void exceptionClassNames() {
         QCOMPARE(exceptionClassName(ECreateProcessError(QString())),
                  QStringLiteral("ECreateProcessError"));

@@ -309,6 +309,40 @@ private slots:
         QVERIFY(::kill(pid, 0) != 0 && errno == ESRCH); // killed and reaped
     }
 
+    void howTheChildEnded_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<uint>("exitCode");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("exit 0") << QStringList{"exit:0"} << false << 0u << 0;
+        // Statuses above 128 are the child's own answer, not a signal.
+        QTest::newRow("exit 129") << QStringList{"exit:129"} << false << 129u << 0;
+        QTest::newRow("exit 255") << QStringList{"exit:255"} << false << 255u << 0;
+        QTest::newRow("crash") << QStringList{"raise:11"} << false << 139u << int(SIGSEGV);
+        QTest::newRow("killed by another")
+            << QStringList{"raise:9"} << false << 137u << int(SIGKILL);
+        QTest::newRow("stopped") << QStringList{"out:up\\n", "sleep:60000"} << true << 0u
+                                 << int(SIGKILL);
+    }
+
+    void howTheChildEnded() {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, stop);
+        QFETCH(uint, exitCode);
+        QFETCH(int, signal);
+        TDosCommand command;
+        Recorder rec;
+        rec.attach(command);
+        if (stop)
+            rec.onLine = [&](const QString&, TOutputType) { command.Stop(); };
+        command.setCommandLine(childCommand(steps));
+        command.Execute();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
+        QCOMPARE(command.EndStatus(), stop ? esStop : esProcess);
+        QCOMPARE(command.ExitCode(), exitCode);
+        QCOMPARE(command.TermSignal(), signal);
+    }
+
     void keptAliveByOnTerminateProcess() {
         TDosCommand command;
         Recorder rec;
@@ -412,6 +446,8 @@ private slots:
         TDosCommand command;
         int terminated = 0;
         command.setOnTerminated([&](TDosCommand*) { ++terminated; });
+        // The line is longer than a line keeps by default.
+        command.setMaxLineLength(0);
         command.setCommandLine(childCommand({"echo"}));
         command.Execute();
         const QString line(300000, QLatin1Char('x'));
@@ -536,21 +572,27 @@ private slots:
     }
 
     void programPathWithBlanks_data() {
+        QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("quoted");
-        QTest::newRow("quoted") << true;
-        QTest::newRow("unquoted") << false;
+        QTest::newRow("quoted") << "dir with blanks" << true;
+        QTest::newRow("unquoted") << "dir with blanks" << false;
+        // Quoted as every argument is, and read back by the same rules.
+        QTest::newRow("quotes in the folder") << "say \"hi\" there" << true;
+        QTest::newRow("backslash at the folder's end") << "back\\slash\\" << true;
+        QTest::newRow("non-ASCII and a quote") << QStringLiteral("şarkı \"ünlü\"") << true;
     }
 
     void programPathWithBlanks() {
+        QFETCH(QString, folder);
         QFETCH(bool, quoted);
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dir with blanks")));
-        const QString program = dir.path() + QStringLiteral("/dir with blanks/test child");
+        QVERIFY(QDir(dir.path()).mkpath(folder));
+        const QString program = dir.path() + u'/' + folder + QStringLiteral("/test child");
         QVERIFY(QFile::copy(dostest::childPath(), program));
         TDosCommand command;
         Recorder rec;
         rec.attach(command);
-        command.setCommandLine((quoted ? '"' + program + '"' : program) +
+        command.setCommandLine((quoted ? QuoteArgument(program) : program) +
                                QStringLiteral(" out:hi\\n args \"a b\""));
         command.Execute();
         QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);

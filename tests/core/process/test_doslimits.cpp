@@ -1,5 +1,6 @@
-// The runner's time limits: after the start, after the last output, in every wait of the worker,
-// and how a busy interface counts.
+// The runner's limits: the time limits (after the start, after the last output, in every wait of
+// the worker, and how a busy interface counts), and the bounds on what it keeps of a child that
+// prints without end.
 #include "DosTestSupport.h"
 #include "ScriptedPlatform.h"
 #include "TestEnvironment.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +32,14 @@ void keepTheInterfaceBusyOnTheFirstLine(Recorder& rec, TDosCommand& command) {
         while (busy.elapsed() < 2500)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     };
+}
+
+// The count a line's "left out" marker gives; -1 without a marker.
+qint64 leftOutBy(const QString& ALine) {
+    static const QRegularExpression marker(
+        QStringLiteral(" \\[\\.\\.\\. (\\d+) more characters left out\\]$"));
+    const QRegularExpressionMatch m = marker.match(ALine);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
 } // namespace
@@ -131,8 +141,13 @@ private slots:
         QTest::addColumn<int>("afterBeginning");
         QTest::addColumn<int>("afterLastOutput");
         QTest::addColumn<int>("width");
-        QTest::newRow("since beginning, lines") << 1 << 0 << 1000;
-        QTest::newRow("since last line, no line ends") << 0 << 1 << 0;
+        QTest::addColumn<bool>("withChars");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("since beginning, lines") << 1 << 0 << 1000 << false << (4 << 20);
+        QTest::newRow("since last line, no line ends") << 0 << 1 << 0 << false << (4 << 20);
+        // Every character announced makes the worker slower than the pipe reader: once the
+        // limit is passed, the output that keeps coming must not keep the run going.
+        QTest::newRow("since last line, a slower worker") << 0 << 1 << 0 << true << (1 << 20);
     }
 
     void limitsHoldAfterTheEnd() {
@@ -141,11 +156,13 @@ private slots:
         QFETCH(int, afterBeginning);
         QFETCH(int, afterLastOutput);
         QFETCH(int, width);
+        QFETCH(bool, withChars);
+        QFETCH(int, bytes);
         const QTemporaryDir dir;
         const QString cut = dir.filePath(QStringLiteral("cut"));
         TDosCommand command;
         Recorder rec;
-        rec.attach(command);
+        rec.attach(command, withChars);
         rec.onLine = [&](const QString& ALine, TOutputType AType) {
             if (AType != otEntireLine || ALine != QStringLiteral("up"))
                 return;
@@ -156,8 +173,7 @@ private slots:
         command.setMaxTimeAfterBeginning(afterBeginning);
         command.setMaxTimeAfterLastOutput(afterLastOutput);
         command.setCommandLine(childCommand(
-            {"out:up\\n",
-             QStringLiteral("floodbehind:%1:%2:%3").arg(4 << 20).arg(width).arg(cut)}));
+            {"out:up\\n", QStringLiteral("floodbehind:%1:%2:%3").arg(bytes).arg(width).arg(cut)}));
         command.Execute();
         QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
         QVERIFY(QFile::exists(cut));
@@ -178,6 +194,85 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
         QCOMPARE(command.EndStatus(), esProcess);
         QCOMPARE(command.Lines().size(), 600);
+    }
+
+    void endlessLineKeepsItsBeginning() {
+        // One line without an end: what the runner holds of it, and hands on each time it grows,
+        // stays at the default line limit however much comes, and the stop is not held up by it.
+        constexpr int Limit = 64 * 1024;
+        constexpr qint64 Enough = 16 << 20;
+        TDosCommand command;
+        qsizetype longest = 0;
+        qint64 leftOut = 0;
+        QStringList entire;
+        int terminated = 0;
+        command.setOnNewLine([&](TDosCommand*, const QString& ALine, TOutputType AType) {
+            longest = std::max(longest, ALine.size());
+            if (AType == otEntireLine)
+                entire << ALine;
+            else
+                leftOut = std::max(leftOut, leftOutBy(ALine));
+            // Grown beyond its bound, or long enough to show the bound: the end either way.
+            if (longest > Limit + 64 || leftOut >= Enough)
+                command.Stop();
+        });
+        command.setOnTerminated([&](TDosCommand*) { ++terminated; });
+        command.setCommandLine(childCommand({"forever:0123456789"}));
+        command.Execute();
+        QTRY_VERIFY_WITH_TIMEOUT(leftOut >= Enough || longest > Limit + 64, RunTimeout);
+        QElapsedTimer stopping;
+        stopping.start();
+        QTRY_COMPARE_WITH_TIMEOUT(terminated, 1, 1000);
+        QVERIFY2(longest <= Limit + 64, qPrintable(QString::number(longest)));
+        QCOMPARE(command.EndStatus(), esStop);
+        // Its beginning, then how much was left out.
+        QCOMPARE(entire.size(), 1);
+        QCOMPARE(entire.first().left(Limit),
+                 QStringLiteral("0123456789").repeated(Limit / 10 + 1).left(Limit));
+        QVERIFY(leftOutBy(entire.first()) >= Enough);
+        QCOMPARE(command.Lines(), entire);
+    }
+
+    void longLinesAreCutLinesEndAsTheyDid() {
+        // Lines around the limit, one cut, and the next line complete again.
+        TDosCommand command;
+        Recorder rec;
+        rec.attach(command);
+        command.setMaxLineLength(10);
+        command.setCommandLine(
+            childCommand({"out:0123456789\\n", "out:0123456789ab\\r\\nnext\\n", "out:end"}));
+        command.Execute();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
+        QCOMPARE(command.Lines(),
+                 (QStringList{"0123456789", "0123456789 [... 2 more characters left out]", "next",
+                              "end"}));
+    }
+
+    void endlessLinesKeepTheLastOnes() {
+        // Lines without end: the runner keeps only the last MaxLines of them.
+        constexpr int Kept = 100;
+        constexpr int Enough = 200000;
+        TDosCommand command;
+        command.setMaxLines(Kept);
+        int seen = 0;
+        qsizetype most = 0;
+        int terminated = 0;
+        command.setOnNewLine([&](TDosCommand*, const QString&, TOutputType AType) {
+            if (AType != otEntireLine)
+                return;
+            most = std::max(most, command.Lines().size());
+            if (++seen == Enough)
+                command.Stop();
+        });
+        command.setOnTerminated([&](TDosCommand*) { ++terminated; });
+        command.setCommandLine(childCommand({"forever:line\\n"}));
+        command.Execute();
+        QTRY_VERIFY_WITH_TIMEOUT(seen >= Enough, RunTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(terminated, 1, 1000);
+        QCOMPARE(most, qsizetype(Kept));
+        // The last one may be what the stop cut short.
+        QCOMPARE(command.Lines().size(), Kept);
+        QCOMPARE(command.Lines().mid(0, Kept - 1), QStringList(Kept - 1, QStringLiteral("line")));
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "core/app/engine/ConversionEngine.h"
 
+#include "core/app/engine/ConsoleKeep.h"
 #include "core/app/engine/FailureReport.h"
 #include "core/app/engine/JobFiles.h"
 #include "core/app/engine/JobListModel.h"
@@ -59,7 +60,13 @@ void TConversionEngine::EnsureRunner() {
     FRunner->setInputToOutput(false);
     FRunner->setMaxTimeAfterBeginning(0);
     FRunner->setMaxTimeAfterLastOutput(0);
-    FRunner->setOnNewLine([this](TDosCommand*, const QString& ANewLine, TOutputType) {
+    // A child's console is kept within bounds (see ConsoleKeep.h), its lines too.
+    FRunner->setMaxLineLength(ConsoleLineLength);
+    FRunner->setMaxLines(ConsoleTailLines);
+    FRunner->setOnNewLine([this](TDosCommand*, const QString& ANewLine, TOutputType AType) {
+        // A line still waiting for its end arrives again once it is complete.
+        if (AType != otEntireLine)
+            return;
         if (FStep == TStep::Decode)
             HandleDecodeLine(ANewLine);
         else
@@ -271,7 +278,7 @@ void TConversionEngine::HandleDecodeLine(const QString& line) {
     const std::optional<double> done = ParseFfmpegProgress(line);
     if (!done) {
         if (!line.contains(QLatin1Char('=')) || line.contains(QLatin1Char(' ')))
-            FConsoleLines.append(line);
+            KeepConsoleLine(FConsoleLines, FRunLinesFrom, line);
         if (const std::optional<double> duration = ParseFfmpegDuration(line))
             FDecodeDuration = *duration;
         return;
@@ -313,17 +320,23 @@ void TConversionEngine::StartRecognizer(const QString& input) {
 }
 
 bool TConversionEngine::RetryOnProcessor() {
+    // Only a signal is a crash: an exit status above 128 is the recognizer's own answer.
+    const int signal = RecognizerSignal();
+    if (signal == 0)
+        return false;
     // A recognizer that died from a signal with the graphics card in use may have met a driver
-    // fault: the job runs once more on the processor rather than being lost.
-    if (!FSettings.UseGpu || FArgs.NoGpu || FArgs.Tool.isEmpty() ||
-        FRunner->EndStatus() != esProcess || FRunner->ExitCode() <= 128)
+    // fault: the job runs once more on the processor rather than being lost. One that said it
+    // stayed on the processor gains nothing from a second run.
+    if (!FSettings.UseGpu || FArgs.NoGpu ||
+        DeviceUsedFrom(FConsoleLines.mid(FRunLinesFrom)) == QStringLiteral("processor")) {
+        // The job's reason, after everything the recognizer printed.
+        FConsoleLines.append(
+            QStringLiteral("The recognizer ended with %1.").arg(SignalText(signal)));
         return false;
-    // A recognizer that said it stayed on the processor gains nothing from a second run.
-    if (DeviceUsedFrom(FConsoleLines.mid(FRunLinesFrom)) == QStringLiteral("processor"))
-        return false;
+    }
     Note(QStringLiteral("The recognizer ended with signal %1 while using the graphics card; the "
                         "file was recognised again on the processor (-ng).")
-             .arg(FRunner->ExitCode() - 128));
+             .arg(signal));
     FJob->RemoveRecognizerOutputs();
     FArgs.NoGpu = true;
     FRunLinesFrom = FConsoleLines.size();
@@ -336,13 +349,20 @@ bool TConversionEngine::RetryOnProcessor() {
     return true;
 }
 
+int TConversionEngine::RecognizerSignal() const {
+    // FArgs names a tool only once the job has started the recognizer.
+    if (!FRunner || FArgs.Tool.isEmpty() || FRunner->EndStatus() != esProcess)
+        return 0;
+    return FRunner->TermSignal();
+}
+
 void TConversionEngine::Note(const QString& text) {
     FConsoleLines.append(text);
     emit jobNote(FJobs.rowOf(FCurrentRowId), text);
 }
 
 void TConversionEngine::HandleLine(const QString& ANewLine) {
-    FConsoleLines.append(ANewLine);
+    KeepConsoleLine(FConsoleLines, FRunLinesFrom, ANewLine);
     const double duration = ParseDurationLine(ANewLine);
     if (duration > 0) {
         FAudioDuration = duration;

@@ -84,6 +84,9 @@ public:
     const TJobSettings& Settings() const { return FSettings; }
     // The device the current job's last recognizer run used, as its lines say ("" unknown).
     QString DeviceUsed() const;
+    // The signal that ended the current job's last recognizer run; 0 when it exited by itself,
+    // was stopped, or never started.
+    int RecognizerSignal() const;
     // The estimates of the time left, for the current file and the whole run; nothing while
     // they are not known yet (see TTimeLeft).
     std::optional<qint64> FileTimeLeftMs() const;

@@ -2,6 +2,7 @@
 // QCoreApplication.
 #include "EngineFixture.h"
 #include "TestEnvironment.h"
+#include "core/app/engine/ConsoleKeep.h"
 #include "core/app/engine/ConversionEngine.h"
 #include "core/app/engine/JobListModel.h"
 #include "core/app/settings/Folders.h"
@@ -210,6 +211,50 @@ private Q_SLOTS:
         QVERIFY(QDir(fx.engine.workFolder())
                     .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
                     .isEmpty());
+    }
+
+    void endlessConsoleIsKeptWithinBounds_data() {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<int>("width"); // 0: one line without an end
+        QTest::newRow("endless lines") << (8 << 20) << 20;
+        QTest::newRow("one endless line") << (1 << 18) << 0;
+    }
+    void endlessConsoleIsKeptWithinBounds() {
+        // A recognizer that prints without end: the console kept for the report stays bounded,
+        // keeps its first lines (the device) and its last ones, and the stop is prompt.
+        QFETCH(int, bytes);
+        QFETCH(int, width);
+        EngineFixture fx;
+        const QString flooded = fx.root.filePath(QStringLiteral("flooded"));
+        fx.jobs.append(fx.input(QStringLiteral("a.mp3"),
+                                QStringLiteral("line=whisper_backend_init_gpu: no GPU found\n"
+                                               "flood=%1,%2,%3\n")
+                                    .arg(bytes)
+                                    .arg(width)
+                                    .arg(flooded)
+                                    .toUtf8()));
+        QSignalSpy finished(&fx.engine, &TConversionEngine::runFinished);
+        QVERIFY(fx.engine.Start());
+        // The double has written it all: all but what the pipes hold has been handled.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(flooded), 60000);
+        const auto bounded = [&] {
+            const QStringList& lines = fx.engine.ConsoleLines();
+            qsizetype chars = 0;
+            for (const QString& line : lines)
+                chars += line.size();
+            return lines.size() <= ConsoleHeadLines + ConsoleTailLines + 600 && chars < (1 << 20);
+        };
+        QVERIFY(bounded());
+        QCOMPARE(fx.engine.DeviceUsed(), QStringLiteral("processor"));
+        fx.engine.Stop();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 1000);
+        QCOMPARE(fx.results(), QStringList{"Stopped"});
+        QVERIFY(bounded());
+        const QStringList& lines = fx.engine.ConsoleLines();
+        QVERIFY(lines.last().startsWith(QStringLiteral("xxxx")));
+        QVERIFY(lines.last().size() <= ConsoleLineLength + 64);
+        if (width > 0)
+            QCOMPARE(lines.filter(QStringLiteral("lines of output left out")).size(), 1);
     }
 };
 

@@ -56,6 +56,23 @@ private Q_SLOTS:
         QCOMPARE(fx.results(), (QStringList{"Error", "OK"}));
         QCOMPARE(testenv::recordedRuns(args).size(), 2);
         QVERIFY(reports.first().at(1).toString().contains(QStringLiteral("on the processor")));
+        // The report ends with the second crash, not with what the recognizer printed last.
+        QVERIFY(reports.first().at(1).toString().contains(
+            QStringLiteral("The recognizer ended with signal 11 (SIGSEGV).")));
+    }
+
+    // An exit status above 128 is the recognizer's own answer, not a crash: no second run.
+    void anExitStatusAbove128IsNoCrash() {
+        EngineFixture fx;
+        const QString args = fx.root.filePath(QStringLiteral("args.txt"));
+        fx.jobs.append(fx.input(QStringLiteral("a.mp3"),
+                                "exit=255\noutput=none\nargs_file=" + args.toUtf8() + "\n"));
+        QSignalSpy notes(&fx.engine, &TConversionEngine::jobNote);
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.results(), QStringList{"Error"});
+        QCOMPARE(runsIn(args).size(), 1);
+        QCOMPARE(notes.size(), 0);
+        QCOMPARE(fx.engine.RecognizerSignal(), 0);
     }
 
     // A recognizer that said it found no graphics card gains nothing from a second run: its
