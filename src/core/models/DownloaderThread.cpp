@@ -1,5 +1,6 @@
 #include "core/models/DownloaderThread.h"
 
+#include "core/models/DownloadLock.h"
 #include "core/models/HashPipeline.h"
 #include "core/models/ModelCatalogue.h"
 #include "core/platform/Curl.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QScopeGuard>
 
 #include <filesystem>
@@ -85,14 +85,16 @@ void TDownloaderThread::DownloadNow() {
         const platform::CurlHandle handle = platform::NewCurlHandle();
         if (!handle)
             throw EDownload(QStringLiteral("The HTTP client could not be started."));
-        // Another program (a second window, veltrino-cli) downloading the same model would write
-        // the same part and rename it away under this one: one download per file, machine-wide.
-        // The lock goes with this scope, after the success step has renamed the part.
-        QLockFile lock(part + QStringLiteral(".lock"));
-        lock.setStaleLockTime(0);
-        if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError)
-            throw EDownload(QStringLiteral("%1 is being downloaded by another program.")
-                                .arg(QDir::toNativeSeparators(FSaveFilename)));
+        // Another program (a second window, veltrino-cli, another machine sharing the folder)
+        // downloading the same model would write the same part and rename it away under this
+        // one: one download per file. The lock goes with this scope, after the success step has
+        // renamed the part, and before any error box.
+        TDownloadLock lock(part + QStringLiteral(".lock"));
+        if (!lock.TryLock())
+            throw EDownload(QStringLiteral("%1 is being downloaded by another program. %2")
+                                .arg(QDir::toNativeSeparators(FSaveFilename), lock.Problem()));
+        FLock = &lock;
+        const auto unlock = qScopeGuard([this] { FLock = nullptr; });
         QFile file(part);
         if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
             throw EDownload(QStringLiteral("Cannot create the file %1: %2")
@@ -442,6 +444,10 @@ size_t TDownloaderThread::HeaderCallback(char* data, size_t size, size_t count, 
 int TDownloaderThread::XferInfoCallback(void* self, curl_off_t, curl_off_t dlnow, curl_off_t,
                                         curl_off_t) {
     auto* const thread = static_cast<TDownloaderThread*>(self);
+    // Called about once a second even while no data comes: the lock stays fresh as long as the
+    // transfer runs.
+    if (thread->FLock != nullptr)
+        thread->FLock->Refresh();
     if (thread->Cancelled() || thread->CancelledByUser())
         return 1;
     if (dlnow != thread->FLastCount) {

@@ -17,6 +17,7 @@
 #include <functional>
 
 class QFile;
+class TDownloadLock;
 class TDownloaderThread;
 class THashPipeline;
 
@@ -141,6 +142,8 @@ private:
     // The SHA-1 of the file, on a worker thread of its own; lives in DownloadNow's scope, so a
     // download that ends in any way stops and joins it.
     THashPipeline* FHashes = nullptr;
+    // The lock of the part, refreshed while the transfer runs; lives in DownloadNow's scope too.
+    TDownloadLock* FLock = nullptr;
     bool FHashing = false;
     qint64 FResumedFrom = 0;
     QByteArray FStoredValidator;
