@@ -133,6 +133,10 @@ qint64 TDownloaderThread::PrepareResume(QFile& file) {
     QFile meta(ValidatorFilename());
     if (meta.open(QIODevice::ReadOnly))
         FStoredValidator = meta.readAll().trimmed();
+    // Written by an older version or by hand: a version that could not be sent back safely does
+    // not count, and the part starts over.
+    if (!IsUsableValidator(FStoredValidator))
+        FStoredValidator.clear();
     const QFileInfo info(file.fileName());
     const bool fresh = info.lastModified().daysTo(QDateTime::currentDateTime()) <= ResumeMaxAgeDays;
     // Only a part whose version the server named can be continued: without it a changed file
@@ -432,11 +436,13 @@ size_t TDownloaderThread::HeaderCallback(char* data, size_t size, size_t count, 
     } else if (line.toLower().startsWith("etag:")) {
         // A weak tag does not promise the same bytes: it cannot vouch for a resume.
         const QByteArray tag = line.mid(line.indexOf(':') + 1).trimmed();
-        if (!tag.startsWith("W/"))
+        if (!tag.startsWith("W/") && IsUsableValidator(tag))
             thread->FResponse.Validator = "ETag: " + tag;
     } else if (line.toLower().startsWith("last-modified:") &&
                !thread->FResponse.Validator.startsWith("ETag")) {
-        thread->FResponse.Validator = "Last-Modified: " + line.mid(line.indexOf(':') + 1).trimmed();
+        const QByteArray date = line.mid(line.indexOf(':') + 1).trimmed();
+        if (IsUsableValidator(date))
+            thread->FResponse.Validator = "Last-Modified: " + date;
     }
     return bytes;
 }

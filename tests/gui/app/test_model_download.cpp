@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QLockFile>
 #include <QProgressBar>
 #include <QPushButton>
@@ -513,6 +514,48 @@ private Q_SLOTS:
                  qPrintable(text));
         QVERIFY(server.requests().isEmpty());
         QVERIFY(QFile::exists(lockFile));
+    }
+
+    // A version the server named with a control character in it is neither kept nor sent back
+    // in If-Range, where a bare CR would start a header of the server's choosing.
+    void aValidatorWithAControlCharacterIsNeverSentBack_data() {
+        QTest::addColumn<bool>("fromServer");
+        QTest::newRow("sent by the server") << true;
+        QTest::newRow("kept by an older version") << false;
+    }
+    void aValidatorWithAControlCharacterIsNeverSentBack() {
+        QFETCH(bool, fromServer);
+        DownloadWindow w;
+        const QString model = w.dataPath(QStringLiteral("ggml-small.bin"));
+        const QString part = model + QStringLiteral(".part");
+        if (fromServer) {
+            serve(QStringLiteral("crtag"));
+            w.form.DownloadModelFile(model);
+            QVERIFY(w.waitUntilEnded());
+            QCOMPARE(w.dialogs().boxes.size(), 1); // the cut
+            QVERIFY(QFileInfo(part).size() > 0);
+            const QByteArray kept = testenv::readFile(part + QStringLiteral(".meta"));
+            QVERIFY2(!kept.contains('\r'), kept.constData());
+            w.dialogs().boxes.clear();
+            server.clear();
+        } else {
+            QVERIFY(testenv::writeFile(part, ModelServer::body(FiveMB).left(FiveMB / 2)));
+            QVERIFY(testenv::writeFile(part + QStringLiteral(".meta"),
+                                       "ETag: \"v1\"\rX-Injected: yes"));
+        }
+        serve(QStringLiteral("fixed"));
+        w.form.DownloadModelFile(model);
+        QVERIFY(w.waitUntilEnded());
+        QVERIFY2(w.dialogs().boxes.isEmpty(), qPrintable(w.dialogs().boxes.value(0).text));
+        QCOMPARE(w.contents(QStringLiteral("ggml-small.bin")), ModelServer::body(FiveMB));
+        const QList<QJsonObject> requests = server.requests();
+        QCOMPARE(requests.size(), 1);
+        QVERIFY2(!requests[0][QStringLiteral("header_names")].toArray().contains(
+                     QStringLiteral("X-Injected")),
+                 QJsonDocument(requests[0]).toJson().constData());
+        // Nothing vouches for the part: it starts over.
+        QVERIFY(requests[0][QStringLiteral("if_range")].isNull());
+        QVERIFY(requests[0][QStringLiteral("range")].isNull());
     }
 
     void aDamagedDownloadInstallsNothing() {
