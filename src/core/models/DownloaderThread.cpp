@@ -160,17 +160,31 @@ qint64 TDownloaderThread::PrepareResume(QFile& file) {
     }
     FStoredValidator.clear();
     QFile::remove(ValidatorFilename());
-    file.resize(0);
-    file.seek(0);
+    if (!EmptyPart(file))
+        throw EDownload(QStringLiteral("Cannot create the file %1: %2")
+                            .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
     FHashes->reset();
     FHead.clear();
     return 0;
 }
 
+bool TDownloaderThread::EmptyPart(QFile& file) {
+    if (file.size() == 0)
+        return file.seek(0);
+    // A new file in its place rather than the old one cut to nothing: ext4 (auto_da_alloc)
+    // writes a file that was truncated to zero out to the disk whole when it is closed, which
+    // made the end of every fresh download wait as long as an fsync of the model would.
+    // The lock keeps every other program away from the name meanwhile.
+    file.close();
+    return QFile::remove(file.fileName()) &&
+           file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
 void TDownloaderThread::StartOver() {
     FResumedFrom = 0;
-    FFile->resize(0);
-    FFile->seek(0);
+    // A part that cannot be made again fails the transfer at its next write.
+    if (!EmptyPart(*FFile))
+        FWriteFailed = true;
     FHashes->reset();
     FHead.clear();
 }

@@ -108,6 +108,9 @@ private:
     // Download thread, at the first body byte of a success: takes a 206 where it was asked for,
     // starts over on a 200, records the response's validator. False stops the transfer.
     bool BeginBody();
+    // Download thread: the part emptied and at its start, made anew when it held anything;
+    // false (with the reason in the file) when it could not be made.
+    static bool EmptyPart(QFile& file);
     // Download thread: empties the part to receive a whole body.
     void StartOver();
     // Download thread: the same, and forgets the part's version, so that no later try resumes.
