@@ -25,11 +25,6 @@ constexpr int MaxRedirects = 9;
 // pieces of 16 KiB whatever this says; sizes from 16 KiB to 512 KiB measured the same.
 constexpr long ReadBufferSize = 256 * 1024;
 
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
-
 bool isSuccess(long status) {
     return status >= 200 && status < 300;
 }
@@ -258,19 +253,19 @@ void TDownloaderThread::ConfigureHandle(CURL* handle, QFile& file) {
     FStallMs = timeouts.StallMs;
     // Redirects are followed here rather than by libcurl so that each target is reported before
     // it is requested, and only over HTTPS: a plain address would undo the certificate check.
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.ConnectMs));
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, ReadBufferSize);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, FErrorBuffer);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &TDownloaderThread::WriteCallback);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &TDownloaderThread::HeaderCallback);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &TDownloaderThread::XferInfoCallback);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+    platform::CurlSetopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    platform::CurlSetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    platform::CurlSetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.ConnectMs));
+    platform::CurlSetopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    platform::CurlSetopt(handle, CURLOPT_BUFFERSIZE, ReadBufferSize);
+    platform::CurlSetopt(handle, CURLOPT_ERRORBUFFER, FErrorBuffer);
+    platform::CurlSetopt(handle, CURLOPT_WRITEFUNCTION, &TDownloaderThread::WriteCallback);
+    platform::CurlSetopt(handle, CURLOPT_WRITEDATA, this);
+    platform::CurlSetopt(handle, CURLOPT_HEADERFUNCTION, &TDownloaderThread::HeaderCallback);
+    platform::CurlSetopt(handle, CURLOPT_HEADERDATA, this);
+    platform::CurlSetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    platform::CurlSetopt(handle, CURLOPT_XFERINFOFUNCTION, &TDownloaderThread::XferInfoCallback);
+    platform::CurlSetopt(handle, CURLOPT_XFERINFODATA, this);
 }
 
 void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
@@ -279,7 +274,7 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
     // "If-Range: <the stored ETag or date>"
     const QByteArray ifRange =
         "If-Range: " + FStoredValidator.mid(FStoredValidator.indexOf(':') + 1).trimmed();
-    const HeaderList headers(curl_slist_append(nullptr, ifRange.constData()));
+    const platform::CurlList headers = platform::CurlListAppend({}, ifRange.constData());
     for (int redirects = 0;;) {
         FResponse = {};
         FErrorBuffer[0] = '\0';
@@ -291,11 +286,12 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
         // Continue the part where it ends; If-Range makes a server whose file changed send it
         // whole instead.
         const QByteArray range = QByteArray::number(FResumedFrom) + '-';
-        curl_easy_setopt(handle, CURLOPT_RANGE, FResumedFrom > 0 ? range.constData() : nullptr);
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, FResumedFrom > 0 ? headers.get() : nullptr);
+        platform::CurlSetopt(handle, CURLOPT_RANGE, FResumedFrom > 0 ? range.constData() : nullptr);
+        platform::CurlSetopt(handle, CURLOPT_HTTPHEADER,
+                             FResumedFrom > 0 ? headers.get() : nullptr);
         const QByteArray address = FCurrentAddress.toUtf8();
-        curl_easy_setopt(handle, CURLOPT_URL, address.constData());
-        const CURLcode code = curl_easy_perform(handle);
+        platform::CurlSetopt(handle, CURLOPT_URL, address.constData());
+        const CURLcode code = platform::CurlPerform(handle);
         const long status = StatusOf(handle);
         if (status == RangeNotSatisfiable && FResumedFrom > 0) {
             // The part is as long as the server's file, or longer: nothing is left to ask for,
@@ -320,7 +316,7 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
             throw EDownload(TransferError(code));
         if (isRedirect(status)) {
             char* location = nullptr;
-            curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+            platform::CurlGetinfo(handle, CURLINFO_REDIRECT_URL, &location);
             if (location == nullptr)
                 throw EDownload(QStringLiteral("The server answered: %1")
                                     .arg(QString::fromLatin1(FResponse.StatusLine)));
@@ -342,8 +338,8 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
                                 .arg(QString::fromLatin1(FResponse.StatusLine)));
         curl_off_t received = 0;
         curl_off_t declared = -1;
-        curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &received);
-        curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+        platform::CurlGetinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        platform::CurlGetinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
         // The last block may have arrived after the last progress callback.
         HttpWork(handle, 0, received);
         // A part that does not begin as a model never becomes one: the next try starts afresh.
@@ -360,7 +356,7 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
 
 long TDownloaderThread::StatusOf(CURL* handle) {
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    platform::CurlGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 
@@ -369,14 +365,15 @@ QString TDownloaderThread::TransferError(CURLcode code) const {
         return QStringLiteral("No data arrived for %1 seconds.").arg(FStallMs / 1000.0);
     if (Cancelled() || CancelledByUser())
         return QStringLiteral("The download was cancelled.");
-    const QString detail = FErrorBuffer[0] != '\0' ? QString::fromUtf8(FErrorBuffer)
-                                                   : QString::fromUtf8(curl_easy_strerror(code));
+    const QString detail = FErrorBuffer[0] != '\0'
+                               ? QString::fromUtf8(FErrorBuffer)
+                               : QString::fromUtf8(platform::CurlErrorText(code));
     return detail.trimmed();
 }
 
 void TDownloaderThread::HttpWork(CURL* ASender, int, qint64 AWorkCount) {
     curl_off_t length = -1;
-    curl_easy_getinfo(ASender, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    platform::CurlGetinfo(ASender, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     // The bar counts the bytes already there from a part begun earlier.
     const TProgressView view =
         ProgressFor(AWorkCount + FResumedFrom, length < 0 ? length : length + FResumedFrom,
