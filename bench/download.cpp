@@ -2,8 +2,10 @@
 // repository (tests/support/model_server.py), fetched by the main window's downloader with its real
 // progress bar on a running interface thread, and by the curl command line, side by side.
 // Usage: bench_download [MiB] [rounds]   (1024 MiB and 3 rounds unless given; the two clients
-// take turns, and the medians are compared so that one disturbed round does not decide; then one
-// download is cut at half by the user and resumed, and the bytes the resume carried are shown)
+// take turns, and the medians are compared so that one disturbed round does not decide; then
+// what writing such a file out to the disk costs on its own (fsync, and a close after a
+// truncation, which ext4 turns into the same), then one download is cut at half by the user and
+// resumed, and the bytes the resume carried are shown)
 // Each download also shows the processor time this program spent on it (all its threads: the
 // transfer, the hashing, the window) and how much of the machine stood idle meanwhile: the
 // hashing thread only makes the check free where a processor is left over for it.
@@ -31,7 +33,9 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -247,6 +251,41 @@ bool resumeAfterCut(TAppForm& form, ModelServer& server, qint64 size) {
     return ok && start == kept && kept > 0;
 }
 
+// What writing a file of that size out to the disk at its end costs, apart from any download: an
+// fsync, and a close after the file was emptied by truncation (ext4 then writes it all out at
+// the close, as fsync would), beside the close of a new file. The downloader waits for none of
+// them: it makes an emptied part anew and leaves the writing-out to the system.
+void diskFigures(const QString& folder, qint64 size) {
+    const QByteArray name = QFile::encodeName(folder + QStringLiteral("/disk.bin"));
+    const QByteArray block(1 << 20, 'x');
+    enum class End { Close, Fsync, TruncatedClose };
+    const auto timeEnd = [&](End end) {
+        ::unlink(name.constData());
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return -1.0;
+        if (end == End::TruncatedClose && ::ftruncate(fd, 0) != 0)
+            return -1.0;
+        for (qint64 written = 0; written < size; written += block.size())
+            if (::write(fd, block.constData(), size_t(block.size())) != block.size())
+                return -1.0;
+        QElapsedTimer clock;
+        clock.start();
+        if (end == End::Fsync)
+            ::fsync(fd);
+        ::close(fd);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        ::unlink(name.constData());
+        return ms;
+    };
+    const double closed = timeEnd(End::Close);
+    const double synced = timeEnd(End::Fsync);
+    const double truncated = timeEnd(End::TruncatedClose);
+    std::printf("writing a %.0f MiB file out at its end (no download): fsync %.0f ms; close after "
+                "a truncation to zero %.0f ms; close of a new file %.0f ms\n",
+                double(size) / 1048576.0, synced, truncated, closed);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -344,5 +383,6 @@ int main(int argc, char** argv) {
     std::printf("our processor time per GiB (median): %.2f s with the check, %.2f s without; the "
                 "machine stood %.0f %% idle during the checked downloads\n",
                 median(oursCpu) / gib, median(uncheckedCpu) / gib, median(oursIdle));
+    diskFigures(home, size);
     return resumeAfterCut(form, server, size) ? 0 : 1;
 }

@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(found), rows, made, runs);
     std::printf("  %-40s %9s\n", "", "ms");
     std::printf("  %-40s %9.1f\n", "find <tree> -type f", findMs);
-    std::printf("  %-40s %9.1f   (%.2f x find; target <= 2 x)\n", "ScanFolder", scanMs,
+    std::printf("  %-40s %9.1f   (%.2f x find; target <= 1.5 x)\n", "ScanFolder", scanMs,
                 scanMs / findMs);
     std::printf("  %-40s %9.1f   (target < 3000 ms)\n", "KlasorYukle: scan + rows + painted",
                 addMs);
@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
                 mid.busyOn, mid.rowsAt, mid.busyAtRows ? "yes" : "NO", mid.busyOff, mid.total);
     std::printf("  busy cursor shown throughout the load in every run: %s\n",
                 busyThroughout ? "yes" : "NO");
-    const bool ok = scanMs <= 2 * findMs && addMs < 3000 && busyThroughout;
+    const bool ok = scanMs <= 1.5 * findMs && addMs < 3000 && busyThroughout;
     std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED");
     return ok ? 0 : 2;
 }

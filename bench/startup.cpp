@@ -1,6 +1,8 @@
 // Start-up time to the first painted main window, and the idle process's resident memory.
 // The parent starts this program again as a child that builds the window exactly as the
-// application does; the child reports when the window's first paint has happened, then idles.
+// application does; the child reports when the window's first paint has happened, with the
+// processor time it has used until then (loading its libraries included), then idles. The
+// processor time hardly changes with the machine's load, the wall time does.
 // Usage: bench_startup [runs]   (runs on the platform in QT_QPA_PLATFORM, offscreen by default)
 
 #include "gui/app/AppForm.h"
@@ -20,6 +22,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 class FirstPaint : public QObject {
@@ -29,7 +33,11 @@ public:
             FReported = true;
             // Report after the paint has finished.
             QTimer::singleShot(0, [] {
-                std::printf("shown\n");
+                rusage usage{};
+                getrusage(RUSAGE_SELF, &usage);
+                const double ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+                std::printf("shown %.3f\n", ms);
                 std::fflush(stdout);
             });
         }
@@ -80,7 +88,7 @@ int main(int argc, char** argv) {
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     long rss = -1;
     for (int i = 0; i < runs; ++i) {
         QProcess proc;
@@ -99,6 +107,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         times.push_back(clock.nsecsElapsed() / 1e6);
+        cpu.push_back(proc.readLine().mid(6).trimmed().toDouble());
         if (i == runs - 1) {
             // Let the window settle, then read what the idle process holds.
             QThread::msleep(1000);
@@ -108,9 +117,12 @@ int main(int argc, char** argv) {
         proc.waitForFinished();
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
     std::printf("start-up to first painted window over %d runs: median %.1f ms, worst %.1f ms "
                 "(target < 500 ms)\n",
                 runs, times[times.size() / 2], times.back());
+    std::printf("processor time of the program until then: median %.1f ms, least %.1f ms\n",
+                cpu[cpu.size() / 2], cpu.front());
     std::printf("idle resident memory: %.1f MB (target < 80 MB)\n", rss / 1024.0);
     return 0;
 }

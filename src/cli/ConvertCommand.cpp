@@ -72,6 +72,11 @@ public:
         FEngine.setWhisperFolder(place.WhisperFolder);
         FEngine.setDataFolder(place.DataFolder);
         FEngine.setWorkFolder(PrepareWorkFolder(platform::privateTempFolder()));
+        // Someone else holds the usual work folder (a cron job or a batch system without a
+        // runtime folder shares the temporary folder with every other user): say which, and
+        // where the work goes instead.
+        if (const QString note = platform::privateTempFolderNote(); !note.isEmpty())
+            FProgress.Message(note);
         // The engine asks for the settings at the start of every job: the moment a job begins.
         FEngine.JobSettings = [this] {
             JobStarted();

@@ -20,10 +20,11 @@ with the model magic "lmgg" followed by byte i = i % 251. Modes:
   norange   like fixed, but a Range request is ignored: always 200 and the whole body
   changed   like fixed, but the file has changed since: another ETag, so a Range request whose
             If-Range names the old one gets 200 and the whole body
+  crtag     like drop, with an ETag whose value holds a bare CR followed by "X-Injected: yes"
 fixed, drop, stall, hold and changed send a strong ETag; fixed and changed answer a Range request
 ("bytes=N-") with 206 and Content-Range unless If-Range names another ETag, and one that starts
 at or after the end with 416.
-Each request is appended to <dir>/requests.log as one JSON line.
+Each request is appended to <dir>/requests.log as one JSON line, with the names of its headers.
 """
 
 import argparse
@@ -90,7 +91,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         entry = {"path": self.path, "range": self.headers.get("Range"),
                  "if_range": self.headers.get("If-Range"),
                  "user_agent": self.headers.get("User-Agent"),
-                 "accept_encoding": self.headers.get("Accept-Encoding")}
+                 "accept_encoding": self.headers.get("Accept-Encoding"),
+                 "header_names": list(self.headers.keys())}
         with self.server.log_lock, open(self.server.log_path, "a") as log:
             log.write(json.dumps(entry) + "\n")
 
@@ -120,7 +122,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(packed)))
             self.end_headers()
             return self.wfile.write(packed)
-        if mode in ("fixed", "drop", "stall", "hold", "norange", "changed"):
+        if mode in ("fixed", "drop", "stall", "hold", "norange", "changed", "crtag"):
             return self.fixed(mode, size, parts[-1])
         self.simple(404, b"unknown mode\n")
 
@@ -156,7 +158,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return 0
 
     def fixed(self, mode, size, name):
-        etag = '"v2"' if mode == "changed" else '"v1"'
+        etag = {"changed": '"v2"', "crtag": '"v1"\rX-Injected: yes'}.get(mode, '"v1"')
         start = self.requested_start(etag) if mode in ("fixed", "changed") else 0
         if start >= size > 0:
             # Nothing left at or after that place.
@@ -178,7 +180,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send_range(start, size)
         half = size // 2
         self.send_range(0, half)
-        if mode == "drop":
+        if mode in ("drop", "crtag"):
             self.close_connection = True
             self.connection.close()
         elif mode == "stall":

@@ -1,5 +1,6 @@
 #include "core/models/DownloadCheck.h"
 
+#include <algorithm>
 #include <mutex>
 
 TProgressView ProgressFor(qint64 workCount, qint64 contentLength,
@@ -20,6 +21,13 @@ void CheckModelBody(qint64 declaredLength, qint64 receivedLength, const QByteArr
                             .arg(declaredLength));
     if (!IsModelHead(head))
         throw EDownload(QStringLiteral("The server did not send a speech model file."));
+}
+
+bool IsUsableValidator(QByteArrayView value) {
+    return !value.isEmpty() && std::none_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
 }
 
 namespace {

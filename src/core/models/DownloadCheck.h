@@ -5,6 +5,7 @@
 #include "core/platform/Exception.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -36,6 +37,11 @@ bool IsModelHead(const QByteArray& head);
 // fewer or more bytes than the server declared (declaredLength < 0: nothing declared), or a
 // beginning other than the model magic (an error page, a portal's login form, an empty body).
 void CheckModelBody(qint64 declaredLength, qint64 receivedLength, const QByteArray& head);
+
+// Whether a response header's value may be kept as the file's version (in ".part.meta") and sent
+// back in If-Range: one holding a control character (a bare CR, a line feed, NUL, DEL) could end
+// that header and start another, and is refused.
+bool IsUsableValidator(QByteArrayView value);
 
 // Time limits of one transfer, in milliseconds.
 struct TDownloadTimeouts {

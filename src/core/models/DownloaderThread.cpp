@@ -1,5 +1,6 @@
 #include "core/models/DownloaderThread.h"
 
+#include "core/models/DownloadLock.h"
 #include "core/models/HashPipeline.h"
 #include "core/models/ModelCatalogue.h"
 #include "core/platform/Curl.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QScopeGuard>
 
 #include <filesystem>
@@ -24,11 +24,6 @@ constexpr int MaxRedirects = 9;
 // libcurl's read buffer. Over TLS every read still returns one record, so the body arrives in
 // pieces of 16 KiB whatever this says; sizes from 16 KiB to 512 KiB measured the same.
 constexpr long ReadBufferSize = 256 * 1024;
-
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
 bool isSuccess(long status) {
     return status >= 200 && status < 300;
@@ -85,14 +80,16 @@ void TDownloaderThread::DownloadNow() {
         const platform::CurlHandle handle = platform::NewCurlHandle();
         if (!handle)
             throw EDownload(QStringLiteral("The HTTP client could not be started."));
-        // Another program (a second window, veltrino-cli) downloading the same model would write
-        // the same part and rename it away under this one: one download per file, machine-wide.
-        // The lock goes with this scope, after the success step has renamed the part.
-        QLockFile lock(part + QStringLiteral(".lock"));
-        lock.setStaleLockTime(0);
-        if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError)
-            throw EDownload(QStringLiteral("%1 is being downloaded by another program.")
-                                .arg(QDir::toNativeSeparators(FSaveFilename)));
+        // Another program (a second window, veltrino-cli, another machine sharing the folder)
+        // downloading the same model would write the same part and rename it away under this
+        // one: one download per file. The lock goes with this scope, after the success step has
+        // renamed the part, and before any error box.
+        TDownloadLock lock(part + QStringLiteral(".lock"));
+        if (!lock.TryLock())
+            throw EDownload(QStringLiteral("%1 is being downloaded by another program. %2")
+                                .arg(QDir::toNativeSeparators(FSaveFilename), lock.Problem()));
+        FLock = &lock;
+        const auto unlock = qScopeGuard([this] { FLock = nullptr; });
         QFile file(part);
         if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
             throw EDownload(QStringLiteral("Cannot create the file %1: %2")
@@ -131,6 +128,10 @@ qint64 TDownloaderThread::PrepareResume(QFile& file) {
     QFile meta(ValidatorFilename());
     if (meta.open(QIODevice::ReadOnly))
         FStoredValidator = meta.readAll().trimmed();
+    // Written by an older version or by hand: a version that could not be sent back safely does
+    // not count, and the part starts over.
+    if (!IsUsableValidator(FStoredValidator))
+        FStoredValidator.clear();
     const QFileInfo info(file.fileName());
     const bool fresh = info.lastModified().daysTo(QDateTime::currentDateTime()) <= ResumeMaxAgeDays;
     // Only a part whose version the server named can be continued: without it a changed file
@@ -154,17 +155,31 @@ qint64 TDownloaderThread::PrepareResume(QFile& file) {
     }
     FStoredValidator.clear();
     QFile::remove(ValidatorFilename());
-    file.resize(0);
-    file.seek(0);
+    if (!EmptyPart(file))
+        throw EDownload(QStringLiteral("Cannot create the file %1: %2")
+                            .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
     FHashes->reset();
     FHead.clear();
     return 0;
 }
 
+bool TDownloaderThread::EmptyPart(QFile& file) {
+    if (file.size() == 0)
+        return file.seek(0);
+    // A new file in its place rather than the old one cut to nothing: ext4 (auto_da_alloc)
+    // writes a file that was truncated to zero out to the disk whole when it is closed, which
+    // made the end of every fresh download wait as long as an fsync of the model would.
+    // The lock keeps every other program away from the name meanwhile.
+    file.close();
+    return QFile::remove(file.fileName()) &&
+           file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
 void TDownloaderThread::StartOver() {
     FResumedFrom = 0;
-    FFile->resize(0);
-    FFile->seek(0);
+    // A part that cannot be made again fails the transfer at its next write.
+    if (!EmptyPart(*FFile))
+        FWriteFailed = true;
     FHashes->reset();
     FHead.clear();
 }
@@ -238,19 +253,19 @@ void TDownloaderThread::ConfigureHandle(CURL* handle, QFile& file) {
     FStallMs = timeouts.StallMs;
     // Redirects are followed here rather than by libcurl so that each target is reported before
     // it is requested, and only over HTTPS: a plain address would undo the certificate check.
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.ConnectMs));
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, ReadBufferSize);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, FErrorBuffer);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &TDownloaderThread::WriteCallback);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &TDownloaderThread::HeaderCallback);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &TDownloaderThread::XferInfoCallback);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+    platform::CurlSetopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    platform::CurlSetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    platform::CurlSetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.ConnectMs));
+    platform::CurlSetopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    platform::CurlSetopt(handle, CURLOPT_BUFFERSIZE, ReadBufferSize);
+    platform::CurlSetopt(handle, CURLOPT_ERRORBUFFER, FErrorBuffer);
+    platform::CurlSetopt(handle, CURLOPT_WRITEFUNCTION, &TDownloaderThread::WriteCallback);
+    platform::CurlSetopt(handle, CURLOPT_WRITEDATA, this);
+    platform::CurlSetopt(handle, CURLOPT_HEADERFUNCTION, &TDownloaderThread::HeaderCallback);
+    platform::CurlSetopt(handle, CURLOPT_HEADERDATA, this);
+    platform::CurlSetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    platform::CurlSetopt(handle, CURLOPT_XFERINFOFUNCTION, &TDownloaderThread::XferInfoCallback);
+    platform::CurlSetopt(handle, CURLOPT_XFERINFODATA, this);
 }
 
 void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
@@ -259,7 +274,7 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
     // "If-Range: <the stored ETag or date>"
     const QByteArray ifRange =
         "If-Range: " + FStoredValidator.mid(FStoredValidator.indexOf(':') + 1).trimmed();
-    const HeaderList headers(curl_slist_append(nullptr, ifRange.constData()));
+    const platform::CurlList headers = platform::CurlListAppend({}, ifRange.constData());
     for (int redirects = 0;;) {
         FResponse = {};
         FErrorBuffer[0] = '\0';
@@ -271,11 +286,12 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
         // Continue the part where it ends; If-Range makes a server whose file changed send it
         // whole instead.
         const QByteArray range = QByteArray::number(FResumedFrom) + '-';
-        curl_easy_setopt(handle, CURLOPT_RANGE, FResumedFrom > 0 ? range.constData() : nullptr);
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, FResumedFrom > 0 ? headers.get() : nullptr);
+        platform::CurlSetopt(handle, CURLOPT_RANGE, FResumedFrom > 0 ? range.constData() : nullptr);
+        platform::CurlSetopt(handle, CURLOPT_HTTPHEADER,
+                             FResumedFrom > 0 ? headers.get() : nullptr);
         const QByteArray address = FCurrentAddress.toUtf8();
-        curl_easy_setopt(handle, CURLOPT_URL, address.constData());
-        const CURLcode code = curl_easy_perform(handle);
+        platform::CurlSetopt(handle, CURLOPT_URL, address.constData());
+        const CURLcode code = platform::CurlPerform(handle);
         const long status = StatusOf(handle);
         if (status == RangeNotSatisfiable && FResumedFrom > 0) {
             // The part is as long as the server's file, or longer: nothing is left to ask for,
@@ -300,7 +316,7 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
             throw EDownload(TransferError(code));
         if (isRedirect(status)) {
             char* location = nullptr;
-            curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+            platform::CurlGetinfo(handle, CURLINFO_REDIRECT_URL, &location);
             if (location == nullptr)
                 throw EDownload(QStringLiteral("The server answered: %1")
                                     .arg(QString::fromLatin1(FResponse.StatusLine)));
@@ -322,8 +338,8 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
                                 .arg(QString::fromLatin1(FResponse.StatusLine)));
         curl_off_t received = 0;
         curl_off_t declared = -1;
-        curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &received);
-        curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+        platform::CurlGetinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        platform::CurlGetinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
         // The last block may have arrived after the last progress callback.
         HttpWork(handle, 0, received);
         // A part that does not begin as a model never becomes one: the next try starts afresh.
@@ -340,7 +356,7 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
 
 long TDownloaderThread::StatusOf(CURL* handle) {
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    platform::CurlGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 
@@ -349,14 +365,15 @@ QString TDownloaderThread::TransferError(CURLcode code) const {
         return QStringLiteral("No data arrived for %1 seconds.").arg(FStallMs / 1000.0);
     if (Cancelled() || CancelledByUser())
         return QStringLiteral("The download was cancelled.");
-    const QString detail = FErrorBuffer[0] != '\0' ? QString::fromUtf8(FErrorBuffer)
-                                                   : QString::fromUtf8(curl_easy_strerror(code));
+    const QString detail = FErrorBuffer[0] != '\0'
+                               ? QString::fromUtf8(FErrorBuffer)
+                               : QString::fromUtf8(platform::CurlErrorText(code));
     return detail.trimmed();
 }
 
 void TDownloaderThread::HttpWork(CURL* ASender, int, qint64 AWorkCount) {
     curl_off_t length = -1;
-    curl_easy_getinfo(ASender, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    platform::CurlGetinfo(ASender, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     // The bar counts the bytes already there from a part begun earlier.
     const TProgressView view =
         ProgressFor(AWorkCount + FResumedFrom, length < 0 ? length : length + FResumedFrom,
@@ -430,11 +447,13 @@ size_t TDownloaderThread::HeaderCallback(char* data, size_t size, size_t count, 
     } else if (line.toLower().startsWith("etag:")) {
         // A weak tag does not promise the same bytes: it cannot vouch for a resume.
         const QByteArray tag = line.mid(line.indexOf(':') + 1).trimmed();
-        if (!tag.startsWith("W/"))
+        if (!tag.startsWith("W/") && IsUsableValidator(tag))
             thread->FResponse.Validator = "ETag: " + tag;
     } else if (line.toLower().startsWith("last-modified:") &&
                !thread->FResponse.Validator.startsWith("ETag")) {
-        thread->FResponse.Validator = "Last-Modified: " + line.mid(line.indexOf(':') + 1).trimmed();
+        const QByteArray date = line.mid(line.indexOf(':') + 1).trimmed();
+        if (IsUsableValidator(date))
+            thread->FResponse.Validator = "Last-Modified: " + date;
     }
     return bytes;
 }
@@ -442,6 +461,10 @@ size_t TDownloaderThread::HeaderCallback(char* data, size_t size, size_t count, 
 int TDownloaderThread::XferInfoCallback(void* self, curl_off_t, curl_off_t dlnow, curl_off_t,
                                         curl_off_t) {
     auto* const thread = static_cast<TDownloaderThread*>(self);
+    // Called about once a second even while no data comes: the lock stays fresh as long as the
+    // transfer runs.
+    if (thread->FLock != nullptr)
+        thread->FLock->Refresh();
     if (thread->Cancelled() || thread->CancelledByUser())
         return 1;
     if (dlnow != thread->FLastCount) {

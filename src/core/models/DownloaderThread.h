@@ -17,6 +17,7 @@
 #include <functional>
 
 class QFile;
+class TDownloadLock;
 class TDownloaderThread;
 class THashPipeline;
 
@@ -107,6 +108,9 @@ private:
     // Download thread, at the first body byte of a success: takes a 206 where it was asked for,
     // starts over on a 200, records the response's validator. False stops the transfer.
     bool BeginBody();
+    // Download thread: the part emptied and at its start, made anew when it held anything;
+    // false (with the reason in the file) when it could not be made.
+    static bool EmptyPart(QFile& file);
     // Download thread: empties the part to receive a whole body.
     void StartOver();
     // Download thread: the same, and forgets the part's version, so that no later try resumes.
@@ -141,6 +145,8 @@ private:
     // The SHA-1 of the file, on a worker thread of its own; lives in DownloadNow's scope, so a
     // download that ends in any way stops and joins it.
     THashPipeline* FHashes = nullptr;
+    // The lock of the part, refreshed while the transfer runs; lives in DownloadNow's scope too.
+    TDownloadLock* FLock = nullptr;
     bool FHashing = false;
     qint64 FResumedFrom = 0;
     QByteArray FStoredValidator;

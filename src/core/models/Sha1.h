@@ -1,7 +1,7 @@
 #pragma once
 // SHA-1 of a stream of bytes, through OpenSSL's libcrypto: its SHA-1 uses the processor's hash
 // instructions where there are any, about three times the speed of Qt's own, which matters when
-// gigabytes are hashed as they arrive.
+// gigabytes are hashed as they arrive. libcrypto is opened with the first TSha1 (see Sha1.cpp).
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "core/platform/PathBytes.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +42,16 @@ int validSequence(const unsigned char* p, const unsigned char* end, char32_t* va
     return length;
 }
 
+// Valid UTF-8 as text. QString::fromUtf8 drops a byte-order mark at the start, which in a name is
+// a character like any other.
+QString fromValidUtf8(QByteArrayView bytes) {
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
 bool isEscape(char16_t c) {
     return c >= EscapeBase && c <= EscapeBase + 0x7F;
 }
@@ -48,10 +59,27 @@ bool isEscape(char16_t c) {
 } // namespace
 
 QString DecodePathBytes(QByteArrayView bytes) {
-    QString text;
-    text.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
+    // Nearly every name is valid UTF-8: it is only checked here, without building anything, and
+    // then decoded in one go. A folder scan decodes every name it keeps.
+    const auto* bad = p;
+    for (char32_t cp = 0; bad < end;) {
+        if (*bad < 0x80) {
+            ++bad;
+            continue;
+        }
+        const int length = validSequence(bad, end, &cp);
+        if (length == 0)
+            break;
+        bad += length;
+    }
+    if (bad == end)
+        return fromValidUtf8(bytes);
+    // The valid part before the first bad byte, then code unit by code unit.
+    QString text = fromValidUtf8(bytes.first(bad - p));
+    text.reserve(bytes.size());
+    p = bad;
     while (p < end) {
         char32_t cp = 0;
         const int length = validSequence(p, end, &cp);
@@ -61,7 +89,12 @@ QString DecodePathBytes(QByteArrayView bytes) {
             ++p;
             continue;
         }
-        text += QString::fromUcs4(&cp, 1);
+        if (QChar::requiresSurrogates(cp)) {
+            text += QChar(QChar::highSurrogate(cp));
+            text += QChar(QChar::lowSurrogate(cp));
+        } else {
+            text += QChar(char16_t(cp));
+        }
         p += length;
     }
     return text;

@@ -113,6 +113,24 @@ private Q_SLOTS:
         }
         QCOMPARE(raised, error);
     }
+
+    void validators_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("strong tag") << QByteArray("\"5d8c72a5edf4f\"") << true;
+        QTest::newRow("date") << QByteArray("Wed, 21 Oct 2026 07:28:00 GMT") << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("bare CR") << QByteArray("\"v1\"\rX-Injected: yes") << false;
+        QTest::newRow("line feed") << QByteArray("\"v1\"\nX: y") << false;
+        QTest::newRow("NUL") << QByteArray("\"v\0001\"", 5) << false;
+        QTest::newRow("tab") << QByteArray("\"v\t1\"") << false;
+        QTest::newRow("DEL") << QByteArray("\"v\x7F\"") << false;
+    }
+    void validators() {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, usable);
+        QCOMPARE(IsUsableValidator(value), usable);
+    }
 };
 
 VELTRINO_TEST_CORE_MAIN(TestDownloadDecisions)

@@ -25,6 +25,12 @@ private Q_SLOTS:
             << QByteArray("\xED\xB3\xA9") << true << QStringLiteral("\uFFFD\uFFFD\uFFFD");
         QTest::newRow("beyond U+10FFFF")
             << QByteArray("\xF4\x90\x80\x80") << true << QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD");
+        // A byte-order mark is part of a name like any other character.
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF" "a.mp3") << false << QStringLiteral("\uFEFFa.mp3");
+        QTest::newRow("bad byte between good text")
+            << QByteArray("\xC5\x9F\xE9\xF0\x9F\x8E\xB5.mp3") << true
+            << QStringLiteral("\u015F\uFFFD\U0001F3B5.mp3");
     }
     void namesKeepTheirBytes() {
         QFETCH(QByteArray, bytes);

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QLockFile>
 #include <QProgressBar>
 #include <QPushButton>
@@ -101,6 +102,13 @@ public:
         return form.Settings().ReadString(settings::Section, settings::ModelName.name, {});
     }
 };
+
+// Sets a file's modification time, as an older lock would have it.
+bool setModified(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(when, QFileDevice::FileModificationTime);
+}
 
 QString statusOf(const char* text, const QString& name) {
     return QString::fromLatin1(text).replace(QStringLiteral("%s"), name);
@@ -443,9 +451,12 @@ private Q_SLOTS:
         DownloadWindow w;
         const QString model = w.dataPath(QStringLiteral("ggml-small.bin"));
         QVERIFY(testenv::writeFile(model + QStringLiteral(".part"), ModelServer::body(1000)));
-        // What another window or veltrino-cli holds while it downloads the model.
-        QLockFile other(model + QStringLiteral(".part.lock"));
+        // What another window or veltrino-cli holds while it downloads the model. Its program
+        // runs on this machine: however old the lock, it stands.
+        const QString lockFile = model + QStringLiteral(".part.lock");
+        QLockFile other(lockFile);
         QVERIFY(other.tryLock(0));
+        QVERIFY(setModified(lockFile, QDateTime::currentDateTime().addSecs(-2 * 3600)));
         serve(QStringLiteral("fixed"));
         w.form.DownloadModelFile(model);
         QVERIFY(w.waitUntilEnded());
@@ -454,6 +465,11 @@ private Q_SLOTS:
                           QStringLiteral(" is being downloaded by another program."),
                       server.baseUrl(QStringLiteral("fixed"), FiveMB) +
                           QStringLiteral("/resolve/main/ggml-small.bin"));
+        const QString text = w.dialogs().boxes.first().text;
+        QVERIFY2(text.contains(QDir::toNativeSeparators(lockFile)) &&
+                     text.contains(
+                         QStringLiteral("process %1 on ").arg(QCoreApplication::applicationPid())),
+                 qPrintable(text));
         QVERIFY(server.requests().isEmpty());
         QCOMPARE(testenv::readFile(model + QStringLiteral(".part")), ModelServer::body(1000));
         // Once it has finished, the model can be downloaded here again.
@@ -462,6 +478,84 @@ private Q_SLOTS:
         w.form.DownloadModelFile(model);
         QVERIFY(w.waitUntilEnded());
         QCOMPARE(w.contents(QStringLiteral("ggml-small.bin")), ModelServer::body(FiveMB));
+    }
+
+    // A data folder shared between machines: the program that holds a lock made on another
+    // machine cannot be asked, so the lock's age decides. A running download refreshes it.
+    void aLockFromAnotherMachine_data() {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("refreshed ten minutes ago") << 10 << false;
+        QTest::newRow("untouched for two hours") << 120 << true;
+    }
+    void aLockFromAnotherMachine() {
+        QFETCH(int, minutes);
+        QFETCH(bool, taken);
+        DownloadWindow w;
+        const QString model = w.dataPath(QStringLiteral("ggml-small.bin"));
+        const QString lockFile = model + QStringLiteral(".part.lock");
+        // As QLockFile writes it there: process, program, host, machine id, boot id.
+        QVERIFY(testenv::writeFile(lockFile, "4242\nveltrino-cli\nfar.example\n"
+                                             "0123456789abcdef0123456789abcdef\nboot\n"));
+        QVERIFY(setModified(lockFile, QDateTime::currentDateTime().addSecs(-60 * minutes)));
+        serve(QStringLiteral("fixed"));
+        w.form.DownloadModelFile(model);
+        QVERIFY(w.waitUntilEnded());
+        if (taken) {
+            QVERIFY2(w.dialogs().boxes.isEmpty(), qPrintable(w.dialogs().boxes.value(0).text));
+            QCOMPARE(w.contents(QStringLiteral("ggml-small.bin")), ModelServer::body(FiveMB));
+            QVERIFY(!QFile::exists(lockFile));
+            return;
+        }
+        QCOMPARE(w.dialogs().boxes.size(), 1);
+        const QString text = w.dialogs().boxes.first().text;
+        QVERIFY2(text.contains(QDir::toNativeSeparators(lockFile)) &&
+                     text.contains(QStringLiteral("process 4242 on far.example")),
+                 qPrintable(text));
+        QVERIFY(server.requests().isEmpty());
+        QVERIFY(QFile::exists(lockFile));
+    }
+
+    // A version the server named with a control character in it is neither kept nor sent back
+    // in If-Range, where a bare CR would start a header of the server's choosing.
+    void aValidatorWithAControlCharacterIsNeverSentBack_data() {
+        QTest::addColumn<bool>("fromServer");
+        QTest::newRow("sent by the server") << true;
+        QTest::newRow("kept by an older version") << false;
+    }
+    void aValidatorWithAControlCharacterIsNeverSentBack() {
+        QFETCH(bool, fromServer);
+        DownloadWindow w;
+        const QString model = w.dataPath(QStringLiteral("ggml-small.bin"));
+        const QString part = model + QStringLiteral(".part");
+        if (fromServer) {
+            serve(QStringLiteral("crtag"));
+            w.form.DownloadModelFile(model);
+            QVERIFY(w.waitUntilEnded());
+            QCOMPARE(w.dialogs().boxes.size(), 1); // the cut
+            QVERIFY(QFileInfo(part).size() > 0);
+            const QByteArray kept = testenv::readFile(part + QStringLiteral(".meta"));
+            QVERIFY2(!kept.contains('\r'), kept.constData());
+            w.dialogs().boxes.clear();
+            server.clear();
+        } else {
+            QVERIFY(testenv::writeFile(part, ModelServer::body(FiveMB).left(FiveMB / 2)));
+            QVERIFY(testenv::writeFile(part + QStringLiteral(".meta"),
+                                       "ETag: \"v1\"\rX-Injected: yes"));
+        }
+        serve(QStringLiteral("fixed"));
+        w.form.DownloadModelFile(model);
+        QVERIFY(w.waitUntilEnded());
+        QVERIFY2(w.dialogs().boxes.isEmpty(), qPrintable(w.dialogs().boxes.value(0).text));
+        QCOMPARE(w.contents(QStringLiteral("ggml-small.bin")), ModelServer::body(FiveMB));
+        const QList<QJsonObject> requests = server.requests();
+        QCOMPARE(requests.size(), 1);
+        QVERIFY2(!requests[0][QStringLiteral("header_names")].toArray().contains(
+                     QStringLiteral("X-Injected")),
+                 QJsonDocument(requests[0]).toJson().constData());
+        // Nothing vouches for the part: it starts over.
+        QVERIFY(requests[0][QStringLiteral("if_range")].isNull());
+        QVERIFY(requests[0][QStringLiteral("range")].isNull());
     }
 
     void aDamagedDownloadInstallsNothing() {

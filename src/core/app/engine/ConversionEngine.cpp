@@ -210,8 +210,11 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
     if (!EnsureWorkFolder()) {
         // Without its private folder the recognizer's output would land in whatever folder is
         // current.
+        // The folder and the reason, so that whoever took it can be found.
+        const QString why = platform::privateTempFolderNote();
         FConsoleLines.append(QStringLiteral("No private work folder could be made for the "
-                                            "recognizer's output."));
+                                            "recognizer's output.") +
+                             (why.isEmpty() ? QString() : QLatin1Char(' ') + why));
         EndWithoutRecognizer();
         return;
     }

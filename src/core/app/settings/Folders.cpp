@@ -102,4 +102,7 @@ void RemoveWorkFolder(const QString& workFolder) {
     // The shared parent goes too once the last running copy has left it (rmdir refuses otherwise).
     QDir parent(QDir::cleanPath(workFolder + QStringLiteral("/..")));
     parent.rmdir(parent.absolutePath());
+    // A folder made for this process alone, in place of a per-user folder someone else took,
+    // goes with it.
+    platform::removeSubstitutePrivateFolder();
 }

@@ -19,5 +19,7 @@ QString ChooseDataFolder(const QString& programFolder, const QString& appDataFol
 // instance names this copy's sub-folder; the process number unless a test says otherwise.
 QString PrepareWorkFolder(const QString& privateRoot, const QString& instance = {});
 
-// Removes the work folder with everything in it, and the shared parent when it became empty.
+// Removes the work folder with everything in it, the shared parent when it became empty, and the
+// private folder made for this process in place of a taken one (see platform::privateTempFolder)
+// when that became empty too.
 void RemoveWorkFolder(const QString& workFolder);

@@ -91,43 +91,41 @@ QString PostForm(const QString& url, const QStringList& fields, int timeoutMs) {
     QByteArray reply;
     char errorText[CURL_ERROR_SIZE] = {};
 
-    struct SListDeleter {
-        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-    };
     // "Expect:" keeps libcurl from waiting for a "100 Continue" before a long body; it sends no
     // header of its own.
-    std::unique_ptr<curl_slist, SListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
+    platform::CurlList headers = platform::CurlListAppend({}, "Expect:");
     if (secure && headers)
-        headers.reset(curl_slist_append(headers.release(), "Connection: close"));
+        headers = platform::CurlListAppend(std::move(headers), "Connection: close");
 
-    curl_easy_setopt(h, CURLOPT_URL, address.constData());
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    platform::CurlSetopt(h, CURLOPT_URL, address.constData());
+    platform::CurlSetopt(h, CURLOPT_POST, 1L);
+    platform::CurlSetopt(h, CURLOPT_POSTFIELDS, body.constData());
+    platform::CurlSetopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     if (headers)
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+        platform::CurlSetopt(h, CURLOPT_HTTPHEADER, headers.get());
     // The connection and the response each get the whole time-out; libcurl bounds the transfer as
     // a whole, so its limit is the sum of the two.
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 2L * timeoutMs);
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, secure ? 0L : 1L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &appendBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    platform::CurlSetopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
+    platform::CurlSetopt(h, CURLOPT_TIMEOUT_MS, 2L * timeoutMs);
+    platform::CurlSetopt(h, CURLOPT_FAILONERROR, secure ? 0L : 1L);
+    platform::CurlSetopt(h, CURLOPT_WRITEFUNCTION, &appendBody);
+    platform::CurlSetopt(h, CURLOPT_WRITEDATA, &reply);
+    platform::CurlSetopt(h, CURLOPT_ERRORBUFFER, errorText);
     if (tCancel) {
         if (tCancel->load(std::memory_order_relaxed))
             throw EHttpError(QStringLiteral("The request was cancelled"));
         // libcurl calls this about once a second at the least, also while it resolves or
         // connects.
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &abortWhenCancelled);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(tCancel));
+        platform::CurlSetopt(h, CURLOPT_NOPROGRESS, 0L);
+        platform::CurlSetopt(h, CURLOPT_XFERINFOFUNCTION, &abortWhenCancelled);
+        platform::CurlSetopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(tCancel));
     }
 
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = platform::CurlPerform(h);
     if (code != CURLE_OK) {
         const QString detail = QString::fromUtf8(errorText).trimmed();
-        throw EHttpError(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail);
+        throw EHttpError(detail.isEmpty() ? QString::fromUtf8(platform::CurlErrorText(code))
+                                          : detail);
     }
     return QString::fromUtf8(reply);
 }
