@@ -170,6 +170,8 @@ function(veltrino_whisper_build target destination options patches config_name o
         file(SHA256 "${patch}" patch_sum)
         string(APPEND key_text "|patch:${patch_sum}")
     endforeach()
+    # The key is made here, so an edited patch must configure the tree again to get a new one.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
     string(SHA256 key "${key_text}")
     string(SUBSTRING "${key}" 0 12 key)
     set(dir "${VELTRINO_WHISPER_CACHE_DIR}/${_vw_version}-${key}")
