@@ -3,7 +3,7 @@
 // -t threads (the calling thread and -t - 1 workers). The threads are counted, not timed: a
 // preloaded library (thread_counter.cpp) notes every thread the process starts and the library
 // whose code it runs. whisper.cpp's own detector takes a fixed four threads (a team of four, three
-// workers, whatever -t says), which our patch of its source replaces with -t.
+// workers, whatever -t says); our patch of its source gives it one.
 
 #include "GeneratedAudio.h"
 #include "TestEnvironment.h"
