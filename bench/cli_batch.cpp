@@ -3,14 +3,17 @@
 // arguments once per file. Rounds alternate between the two so that a change in the machine's
 // load hits both alike; prints each round, the medians and veltrino-cli's overhead, in wall time
 // and in processor time of the whole process tree (the recognizers included), which a busy
-// machine disturbs far less.
+// machine disturbs far less. Then whisper-cli alone on the same files with this model and with the
+// tensor-less test model: its own encode and total times and its peak memory.
 //
-// Usage: bench_cli_batch [--cli PATH] [--tool PATH] [--model PATH] [--files N] [--seconds S]
+// Usage: bench_cli_batch [--cli PATH] [--tool PATH] [--model KIND|PATH] [--files N] [--seconds S]
 //                        [--rounds R]
-// Defaults: veltrino-cli and whisper-cli of this build, the build's ggml-base.bin when present
-// (else the shared tensor-less test model), 4 files of 3 s, 3 rounds. Meaningful figures need a
-// Release tree on an otherwise idle machine.
+// Defaults: veltrino-cli and whisper-cli of this build, the base benchmark model
+// (bench/bench-common.sh: it encodes like base, its decoder is rigged, so its totals are not a real
+// model's time), 4 files of 3 s, 3 rounds. Meaningful figures need a Release tree on an otherwise
+// idle machine.
 
+#include "BenchRecognizer.h"
 #include "GeneratedAudio.h"
 
 #include "core/app/recognizer/RecognizerCommand.h"
@@ -34,18 +37,6 @@ namespace {
 QString Option(const QStringList& args, const QString& name, const QString& fallback) {
     const qsizetype at = args.indexOf(name);
     return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
-}
-
-// The shared test data folder sits beside the checkout, or further up for nested worktrees.
-QString SharedTestModel() {
-    for (QDir dir(QStringLiteral(VELTRINO_SOURCE_DIR));;) {
-        const QString candidate =
-            dir.absoluteFilePath(QStringLiteral("../shared/testdata/for-tests-ggml-tiny.bin"));
-        if (QFile::exists(candidate))
-            return QDir::cleanPath(candidate);
-        if (!dir.cdUp())
-            return {};
-    }
 }
 
 double Median(std::vector<double> values) {
@@ -113,12 +104,14 @@ int main(int argc, char** argv) {
         Option(args, QStringLiteral("--cli"), bin + QStringLiteral("/veltrino-cli"));
     const QString tool =
         Option(args, QStringLiteral("--tool"), bin + QStringLiteral("/whisper/whisper-cli"));
-    const QString builtBase = bin + QStringLiteral("/whisper/ggml-base.bin");
-    const QString model = Option(args, QStringLiteral("--model"),
-                                 QFile::exists(builtBase) ? builtBase : SharedTestModel());
+    const TBenchModel benchModel =
+        FindBenchModel(Option(args, QStringLiteral("--model"), {}), QStringLiteral("bench-base"));
+    const QString model = benchModel.Path;
     const int files = Option(args, QStringLiteral("--files"), QStringLiteral("4")).toInt();
     const int seconds = Option(args, QStringLiteral("--seconds"), QStringLiteral("3")).toInt();
     const int rounds = Option(args, QStringLiteral("--rounds"), QStringLiteral("3")).toInt();
+    if (model.isEmpty())
+        return 2;
     for (const QString& needed : {cli, tool, model})
         if (!QFile::exists(needed)) {
             std::fprintf(stderr, "missing: %s\n", qPrintable(needed));
@@ -170,6 +163,7 @@ int main(int argc, char** argv) {
 
     std::printf("batch: %d files of %d s, model %s, %d rounds\n", files, seconds,
                 qPrintable(QFileInfo(model).fileName()), rounds);
+    std::printf("       %s\n", qPrintable(benchModel.Label));
     std::vector<double> plainWall, cliWall, plainCpu, cliCpu;
     for (int round = 0; round < rounds; ++round) {
         // The order alternates, so neither side always runs on a warmer cache.
@@ -205,5 +199,16 @@ int main(int argc, char** argv) {
     std::printf("median cpu:  shell loop %.3f s, veltrino-cli %.3f s, overhead %+.2f %%\n", pc, cc,
                 overhead(pc, cc));
     std::printf("target: overhead under 2 %%\n");
+
+    // The recognizer alone with this model and with the tensor-less test model, side by side.
+    std::vector<TBenchModel> models{benchModel};
+    const TBenchModel testModel = FindBenchModel(QStringLiteral("test"), QStringLiteral("test"));
+    if (!testModel.Path.isEmpty() && QFileInfo(testModel.Path) != QFileInfo(model))
+        models.push_back(testModel);
+    const QStringList arguments{QStringLiteral("-l"),   QStringLiteral("auto"),
+                                QStringLiteral("-ml"),  QStringLiteral("40"),
+                                QStringLiteral("-sow"), QStringLiteral("-olrc"),
+                                QStringLiteral("-of"),  plainOut + QStringLiteral("/temp")};
+    PrintRecognizerFigures(ownTool, models, inputs, arguments, root.path());
     return 0;
 }

@@ -2,15 +2,19 @@
 // window, offscreen, Convert pressed) and by running the same whisper-cli with the same arguments
 // in a plain loop. Prints the wall times, the application's overhead, the CPU time the
 // application's own process used (the recognizers excluded) and the worst stall of the interface
-// thread's event loop during the application's run.
+// thread's event loop during the application's run. Then whisper-cli alone on the same files with
+// this model and with the tensor-less test model: its own encode and total times and its peak memory.
 //
-// Usage: bench_conversion [--tool PATH] [--model PATH] [--files N] [--seconds S] [--rounds R]
-// Defaults: the whisper-cli of this build, the shared test model, 4 files of 3 s, 3 rounds.
+// Usage: bench_conversion [--tool PATH] [--model KIND|PATH] [--files N] [--seconds S] [--rounds R]
+// Defaults: the whisper-cli of this build, the base benchmark model (bench/bench-common.sh: it
+// encodes like base, its decoder is rigged, so its totals are not a real model's time), 4 files of
+// 3 s, 3 rounds.
 
 #include "core/app/engine/JobListModel.h"
 #include "core/platform/Paths.h"
 #include "gui/app/AppForm.h"
 
+#include "BenchRecognizer.h"
 #include "GeneratedAudio.h"
 #include "ProgramHome.h"
 #include "RunEnd.h"
@@ -23,7 +27,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -37,39 +40,39 @@
 
 namespace {
 
-// The shared test data folder sits beside the checkout, or further up for nested worktrees.
-QString sharedTestModel() {
-    for (QDir dir(QStringLiteral(VELTRINO_SOURCE_DIR));;) {
-        const QString candidate =
-            dir.absoluteFilePath(QStringLiteral("../shared/testdata/for-tests-ggml-tiny.bin"));
-        if (QFile::exists(candidate))
-            return QDir::cleanPath(candidate);
-        if (!dir.cdUp())
-            return QStringLiteral("for-tests-ggml-tiny.bin");
-    }
-}
-
 QString option(const QStringList& args, const QString& name, const QString& fallback) {
     const qsizetype at = args.indexOf(name);
     return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
 }
 
+// The arguments the application gives whisper-cli besides the model and the input.
+QStringList recognizerArguments(const QString& outFolder) {
+    return {QStringLiteral("-l"),   QStringLiteral("auto"),  QStringLiteral("-ml"),
+            QStringLiteral("40"),   QStringLiteral("-sow"),  QStringLiteral("-olrc"),
+            QStringLiteral("-of"),  outFolder + QStringLiteral("/temp")};
+}
+
+struct PlainRun {
+    double seconds = 0;
+    double encode = 0; // whisper-cli's own encode time, summed
+};
+
 // The plain loop: one whisper-cli after the other, nothing else.
-double plainLoop(const QString& tool, const QString& model, const QStringList& inputs,
-                 const QString& outFolder) {
+PlainRun plainLoop(const QString& tool, const QString& model, const QStringList& inputs,
+                   const QString& outFolder) {
+    PlainRun run;
     QElapsedTimer t;
     t.start();
     for (const QString& input : inputs) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(tool, {QStringLiteral("-m"), model, QStringLiteral("-f"), input,
-                       QStringLiteral("-l"), QStringLiteral("auto"), QStringLiteral("-ml"),
-                       QStringLiteral("40"), QStringLiteral("-sow"), QStringLiteral("-olrc"),
-                       QStringLiteral("-of"), outFolder + QStringLiteral("/temp")});
-        p.waitForFinished(-1);
-        p.readAll();
+        const TRecognizerRun one = RunRecognizer(
+            tool,
+            QStringList{QStringLiteral("-m"), model, QStringLiteral("-f"), input} +
+                recognizerArguments(outFolder),
+            outFolder + QStringLiteral("/console.log"));
+        run.encode += WhisperTiming(one.Console, QStringLiteral("encode"));
     }
-    return t.elapsed() / 1000.0;
+    run.seconds = t.elapsed() / 1000.0;
+    return run;
 }
 
 // CPU seconds this process has used itself (its children, the recognizers, not counted).
@@ -126,11 +129,13 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const QString tool = option(args, QStringLiteral("--tool"),
                                 QStringLiteral(VELTRINO_BIN_DIR "/whisper/whisper-cli"));
-    const QString model = option(args, QStringLiteral("--model"), sharedTestModel());
+    const TBenchModel benchModel =
+        FindBenchModel(option(args, QStringLiteral("--model"), {}), QStringLiteral("bench-base"));
+    const QString model = benchModel.Path;
     const int files = option(args, QStringLiteral("--files"), QStringLiteral("4")).toInt();
     const int seconds = option(args, QStringLiteral("--seconds"), QStringLiteral("3")).toInt();
     const int rounds = option(args, QStringLiteral("--rounds"), QStringLiteral("3")).toInt();
-    if (!QFile::exists(tool) || !QFile::exists(model)) {
+    if (!QFile::exists(tool) || model.isEmpty()) {
         std::fprintf(stderr, "needs whisper-cli (%s) and a model (%s)\n", qPrintable(tool),
                      qPrintable(model));
         return 2;
@@ -170,15 +175,17 @@ int main(int argc, char** argv) {
     // hit the same side; the median of the rounds is the figure.
     std::vector<double> overheads;
     double plainTotal = 0;
+    double plainEncode = 0;
     double appTotal = 0;
     double appCpu = 0;
     qint64 worstStall = 0;
     int okTotal = 0;
-    std::printf("%-6s %12s %12s %10s %14s %14s\n", "round", "plain (s)", "app (s)", "overhead",
-                "app's own CPU", "worst stall");
+    std::printf("model: %s\n       %s\n", qPrintable(model), qPrintable(benchModel.Label));
+    std::printf("%-6s %12s %12s %10s %14s %14s %12s\n", "round", "plain (s)", "app (s)", "overhead",
+                "app's own CPU", "worst stall", "plain enc");
     for (int r = 0; r < rounds; ++r) {
         QTemporaryDir plainOut, appOut;
-        double plain = 0;
+        PlainRun plain;
         AppRun run;
         if (r % 2 == 0) {
             plain = plainLoop(ownTool, ownModel, inputs, plainOut.path());
@@ -187,24 +194,25 @@ int main(int argc, char** argv) {
             run = applicationRun(form, inputs, appOut.path());
             plain = plainLoop(ownTool, ownModel, inputs, plainOut.path());
         }
-        plainTotal += plain;
+        plainTotal += plain.seconds;
+        plainEncode += plain.encode;
         appTotal += run.seconds;
         appCpu += run.ownCpu;
         worstStall = std::max(worstStall, run.worstStallMs);
         okTotal += run.ok;
-        overheads.push_back((run.seconds - plain) / plain * 100.0);
-        std::printf("%-6d %12.3f %12.3f %9.2f%% %13.2f%% %11lld ms\n", r + 1, plain, run.seconds,
-                    overheads.back(), run.ownCpu / run.seconds * 100.0,
-                    static_cast<long long>(run.worstStallMs));
+        overheads.push_back((run.seconds - plain.seconds) / plain.seconds * 100.0);
+        std::printf("%-6d %12.3f %12.3f %9.2f%% %13.2f%% %11lld ms %10.3f s\n", r + 1,
+                    plain.seconds, run.seconds, overheads.back(), run.ownCpu / run.seconds * 100.0,
+                    static_cast<long long>(run.worstStallMs), plain.encode);
     }
     std::sort(overheads.begin(), overheads.end());
     const double median =
         overheads.size() % 2
             ? overheads[overheads.size() / 2]
             : (overheads[overheads.size() / 2 - 1] + overheads[overheads.size() / 2]) / 2;
-    std::printf("%-6s %12.3f %12.3f %9.2f%% %13.2f%% %11lld ms\n", "total", plainTotal, appTotal,
-                (appTotal - plainTotal) / plainTotal * 100.0, appCpu / appTotal * 100.0,
-                static_cast<long long>(worstStall));
+    std::printf("%-6s %12.3f %12.3f %9.2f%% %13.2f%% %11lld ms %10.3f s\n", "total", plainTotal,
+                appTotal, (appTotal - plainTotal) / plainTotal * 100.0, appCpu / appTotal * 100.0,
+                static_cast<long long>(worstStall), plainEncode);
     std::printf("files %d x %d s, rounds %d, jobs OK %d of %d\n", files, seconds, rounds, okTotal,
                 files * rounds);
     std::printf(
@@ -220,6 +228,15 @@ int main(int argc, char** argv) {
             return getloadavg(l, 1) == 1 ? l[0] : -1.0;
         }(),
         QThread::idealThreadCount());
+
+    // The recognizer alone with this model and with the tensor-less test model, side by side.
+    std::vector<TBenchModel> models{benchModel};
+    const TBenchModel testModel = FindBenchModel(QStringLiteral("test"), QStringLiteral("test"));
+    if (!testModel.Path.isEmpty() && QFileInfo(testModel.Path) != QFileInfo(model))
+        models.push_back(testModel);
+    QTemporaryDir figuresOut;
+    PrintRecognizerFigures(ownTool, models, inputs, recognizerArguments(figuresOut.path()),
+                           figuresOut.path());
     platform::setProgramFolderForTests({});
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tree's whisper-cli on the same batch of generated audio with the GPU allowed and with the
 # GPU refused (-ng, what the application passes when "Use GPU" is off), timed in alternating
-# rounds, printed side by side with the ratio of wall times. First it says which device the GPU
+# rounds, printed side by side with the ratio of wall times and whisper-cli's own encode times
+# (the part of the work a graphics card takes over). First it says which device the GPU
 # run takes, read from whisper-cli's own console: a hardware Vulkan device, none ("no GPU found":
 # both runs are then on the processor), or no Vulkan backend in the build at all.
 #
@@ -9,8 +10,9 @@
 #     build tree  a configured and built tree (default build/release)
 #     files       audio files in the batch (default 4, 20 s each)
 #     rounds      rounds per setting (default 3)
-#   WHISPER_BENCH_MODEL=<file> chooses the model; otherwise the tree's whisper/ggml-base.bin, or
-#   the tensor-less test model from the shared test data (which times the pipeline, not a model).
+#   The model is the base benchmark model (bench-common.sh: written on first use; it encodes like
+#   base and decodes one " la" per 30 s window, so a total is not a real model's time);
+#   WHISPER_BENCH_MODEL=<kind or file> chooses another (base: the tree's real ggml-base.bin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +25,7 @@ tool="$tree/bin/whisper/whisper-cli"
 [ -x "$tool" ] || { echo "no whisper-cli in $tree: build the tree first (VELTRINO_WHISPER=ON)" >&2; exit 1; }
 
 . bench/bench-common.sh
-model=$(bench_model "$tree" base) || exit 1
+model=$(bench_model "$tree" bench-base) || exit 1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -47,6 +49,7 @@ fi
 
 echo "tool:  $tool"
 echo "model: $model"
+echo "       $(bench_model_label "$model")"
 echo "batch: $files files x $seconds s, $rounds rounds, arguments: -l auto -ml 40 -sow -olrc"
 if grep -q "using Vulkan" "$work/probe.log"; then
     echo "GPU:   $(grep -m1 "using Vulkan" "$work/probe.log")"
@@ -62,7 +65,8 @@ else
     gpu_found=0
 fi
 
-# One batch with one setting: appends "<label> <round> <file> <start> <end>" per file to $times.
+# One batch with one setting: appends "<label> <round> <file> <start> <end> <encode>" per file to
+# $times, the encode time in seconds as whisper-cli reports it.
 times="$work/times"
 batch() {
     local label=$1 round=$2 f t0 t1
@@ -70,9 +74,9 @@ batch() {
     [ "$label" = cpu ] && extra=(-ng)
     for f in "$work"/audio/*.wav; do
         t0=$(date +%s.%N)
-        "$tool" "${args[@]}" "${extra[@]}" -f "$f" >/dev/null 2>&1 || { echo "whisper-cli ($label) failed on $f" >&2; exit 1; }
+        "$tool" "${args[@]}" "${extra[@]}" -f "$f" >"$work/run.log" 2>&1 || { echo "whisper-cli ($label) failed on $f" >&2; exit 1; }
         t1=$(date +%s.%N)
-        echo "$label $round $(basename "$f" .wav | tr ' ' _) $t0 $t1" >>"$times"
+        echo "$label $round $(basename "$f" .wav | tr ' ' _) $t0 $t1 $(bench_timing "$work/run.log" encode)" >>"$times"
     done
 }
 
@@ -86,7 +90,7 @@ for r in $(seq 1 "$rounds"); do
 done
 
 awk -v gpu_found="$gpu_found" '
-    { t = $5 - $4; sum[$1, $2] += t; total[$1] += t
+    { t = $5 - $4; sum[$1, $2] += t; total[$1] += t; encode[$1] += $6
       key = $1 SUBSEP $3; if (!(key in best) || t < best[key]) best[key] = t
       rounds[$2] = 1; files[$3] = 1 }
     END {
@@ -96,6 +100,7 @@ awk -v gpu_found="$gpu_found" '
         printf "%-6s %14.3f %14.3f\n", "total", total["gpu"], total["cpu"]
         for (f in files) { bg += best["gpu", f]; bc += best["cpu", f] }
         printf "%-6s %14.3f %14.3f\n", "best", bg, bc
+        printf "%-6s %14.3f %14.3f   (encode time as whisper-cli reports it, all rounds)\n", "encode", encode["gpu"], encode["cpu"]
         printf "ratio GPU on / -ng: %.3f of total wall time, %.3f of best times", total["gpu"] / total["cpu"], bg / bc
         printf "%s\n", gpu_found ? "" : " (no GPU found: both on the processor)"
     }' "$times"

@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
 # What voice-activity detection saves: whisper-cli on a 5-minute file that holds 30 s of speech in
-# silence, once as the application runs it and once with `--vad -vm ggml-silero-vad.bin`. Prints
-# both wall times side by side with their ratio (vad / plain; under 0.35 is the goal) and the speech
-# segments the detector found, on the file's timeline, beside the stretches that were spoken.
+# silence, once as the application runs it and once with `--vad -vm ggml-silero-vad.bin`, in
+# alternating order. First with nothing else added to the machine, then with one busy process
+# beside the runs (on two cores: the other core kept busy). Prints every round side by side: both
+# wall times and their ratio (vad / plain; targets: every idle round at most 0.35, every loaded
+# round at most 0.5), both encode times, the detector's own time (target: under 2 s for the
+# 5 minutes) and both processor times; then the speech segments the detector found, on the file's
+# timeline, beside the stretches that were spoken.
 #
 #   usage: bench/vad_skip.sh [build tree] [rounds]
 #     build tree  a configured and built tree with whisper-cli and its VAD model (default
 #                 build/release)
-#     rounds      runs of each, alternating (default 1); with more, the best of each is compared
-#   WHISPER_BENCH_MODEL=<file> chooses the speech model; otherwise the tensor-less test model from
-#   the shared test data (it recognises no words, so the run yields no cues: the VAD segments are
-#   what the recognizer maps its cue times back through).
+#     rounds      rounds of each phase, idle and loaded (default 5); 0 loaded rounds with
+#                 VAD_SKIP_LOADED=0
+#   The speech model is the base benchmark model (bench-common.sh: written on first use; it
+#   encodes like base and decodes one " la" per 30 s window, so a total is not a real model's
+#   time); WHISPER_BENCH_MODEL=<kind or file> chooses another (test: the tensor-less test model).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tree=${1:-build/release}
-rounds=${2:-1}
+rounds=${2:-5}
+loaded_rounds=${VAD_SKIP_LOADED:-$rounds}
 tool="$tree/bin/whisper/whisper-cli"
 vad_model="$tree/bin/whisper/ggml-silero-vad.bin"
 fail() { echo "$*" >&2; exit 1; }
@@ -26,10 +32,18 @@ for program in espeak-ng sox; do
 done
 
 . bench/bench-common.sh
-model=$(bench_model "$tree") || exit 1
+model=$(bench_model "$tree" bench-base) || exit 1
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+load_pid=""
+stop_load() {
+    if [ -n "$load_pid" ]; then
+        kill "$load_pid" 2>/dev/null || true
+        wait "$load_pid" 2>/dev/null || true
+        load_pid=""
+    fi
+}
+trap 'stop_load; rm -rf "$work"' EXIT
 
 # Three spoken stretches of 10 s each, at fixed places in 300 s of silence.
 total=300
@@ -67,45 +81,77 @@ sox "${parts[@]}" "$work/tail.wav" "$audio"
 cores=$(nproc)
 threads=$(( cores < 4 ? cores : 4 ))
 arguments=(-l auto -t "$threads" -ml 40 -sow -olrc)
-# Prints "<wall> <cpu>" in seconds; the processor time (user + system) is shown beside the wall
-# time because on a shared machine the wall time also measures the neighbours.
+# Prints "<wall> <cpu> <encode> <detector>" in seconds (the detector's "-" without it). The
+# processor time (user + system) is shown beside the wall time because on a shared machine the wall
+# time also measures the neighbours; encode and detector times are whisper-cli's own figures.
 run() {
     local log=$1; shift
     local TIMEFORMAT='%R %U %S'
     { time "$tool" -m "$model" -f "$audio" "${arguments[@]}" -of "$work/out" "$@" >"$log" 2>&1; } \
         2>"$work/time" || { echo "whisper-cli failed; its output:" >&2; cat "$log" >&2; exit 1; }
-    awk '{ printf "%.3f %.3f", $1, $2 + $3 }' "$work/time"
+    local detector
+    detector=$(awk '/: vad time = / { for (i = 1; i < NF; i++) if ($i == "=") { t += $(i + 1) }
+                                       found = 1 }
+                    END { if (found) printf "%.3f", t / 1000; else printf "-" }' "$log")
+    awk -v enc="$(bench_timing "$log" encode)" -v det="$detector" \
+        '{ printf "%.3f %.3f %s %s", $1, $2 + $3, enc, det }' "$work/time"
 }
-min() { awk -v a="$1" -v b="${2:-$1}" 'BEGIN { print (a < b ? a : b) }'; }
 
 echo "model:     $model"
+echo "           $(bench_model_label "$model")"
 echo "vad model: $vad_model"
 stretches=$(for s in "${starts[@]}"; do printf ' %s-%s s' "$s" $((s + 10)); done)
 echo "audio:     ${total} s, speech at$stretches"
 echo "arguments: ${arguments[*]}   (vad: + --vad -vm ggml-silero-vad.bin)"
-echo "machine:   $cores cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
-printf '%-8s %14s %14s %14s %14s\n' "round" "plain wall (s)" "vad wall (s)" "plain cpu (s)" \
-    "vad cpu (s)"
-best_pw="" best_vw="" best_pc="" best_vc=""
-for r in $(seq 1 "$rounds"); do
-    # Alternate the order so drift in machine load falls on both sides.
-    if [ $((r % 2)) -eq 1 ]; then
-        read -r pw pc <<<"$(run "$work/plain.log")"
-        read -r vw vc <<<"$(run "$work/vad.log" --vad -vm "$vad_model")"
-    else
-        read -r vw vc <<<"$(run "$work/vad.log" --vad -vm "$vad_model")"
-        read -r pw pc <<<"$(run "$work/plain.log")"
-    fi
-    printf '%-8s %14s %14s %14s %14s\n' "$r" "$pw" "$vw" "$pc" "$vc"
-    best_pw=$(min "$pw" "$best_pw"); best_vw=$(min "$vw" "$best_vw")
-    best_pc=$(min "$pc" "$best_pc"); best_vc=$(min "$vc" "$best_vc")
-done
-if [ "$rounds" -gt 1 ]; then
-    printf '%-8s %14s %14s %14s %14s\n' "best" "$best_pw" "$best_vw" "$best_pc" "$best_vc"
+echo "machine:   $cores cores; idle rounds add nothing, loaded rounds add one busy process"
+printf '%-7s %5s %9s %9s %6s %7s %10s %8s %9s %9s %9s\n' "phase" "round" "plain (s)" "vad (s)" \
+    "ratio" "target" "plain enc" "vad enc" "detector" "plain cpu" "vad cpu"
+results="$work/results"
+: >"$results"
+# One phase: "<name> <rounds> <target>"; appends "<name> <ratio> <target> <detector>" per round.
+phase() {
+    local name=$1 count=$2 target=$3 r pw pc pe vw vc ve vd ratio
+    [ "$count" -gt 0 ] || return 0
+    echo "-- $name: load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
+    for r in $(seq 1 "$count"); do
+        # Alternate the order so drift in machine load falls on both sides.
+        if [ $((r % 2)) -eq 1 ]; then
+            read -r pw pc pe _ <<<"$(run "$work/plain.log")"
+            read -r vw vc ve vd <<<"$(run "$work/vad.log" --vad -vm "$vad_model")"
+        else
+            read -r vw vc ve vd <<<"$(run "$work/vad.log" --vad -vm "$vad_model")"
+            read -r pw pc pe _ <<<"$(run "$work/plain.log")"
+        fi
+        ratio=$(awk -v v="$vw" -v p="$pw" 'BEGIN { printf "%.3f", v / p }')
+        printf '%-7s %5s %9s %9s %6s %7s %10s %8s %9s %9s %9s\n' "$name" "$r" "$pw" "$vw" "$ratio" \
+            "<= $target" "$pe" "$ve" "$vd" "$pc" "$vc"
+        echo "$name $ratio $target $vd" >>"$results"
+    done
+}
+phase idle "$rounds" 0.35
+if [ "$loaded_rounds" -gt 0 ]; then
+    # A shell loop that never sleeps: one processor's worth of load for the whole phase.
+    ( while :; do :; done ) &
+    load_pid=$!
+    phase loaded "$loaded_rounds" 0.5
+    stop_load
 fi
-awk -v pw="$best_pw" -v vw="$best_vw" -v pc="$best_pc" -v vc="$best_vc" \
-    'BEGIN { printf "ratio vad/plain: %.3f of wall time (goal < 0.35), %.3f of processor time\n",
-             vw / pw, vc / pc }'
+awk '{ n[$1]++; if ($2 > worst[$1]) worst[$1] = $2; target[$1] = $3
+       if ($2 > $3 + 0) missed[$1]++
+       if ($4 != "-" && $4 > detector) detector = $4 }
+     END {
+        split("idle loaded", order)
+        for (i = 1; i <= 2; i++) {
+            p = order[i]
+            if (!(p in n)) continue
+            printf "%-7s worst ratio %.3f over %d rounds (target every round <= %s: %s)\n", p ":",
+                   worst[p], n[p], target[p], missed[p] ? "NOT met in " missed[p] " rounds" : "met"
+        }
+        printf "detector: at most %.3f s for the 5 minutes (target < 2 s: %s)\n", detector,
+               detector < 2 ? "met" : "NOT met"
+     }' "$results"
+echo "(figures from a shared machine are provisional; the wall times mean something only when"
+echo " nothing else runs beside the benchmark)"
 # Where the vad run's time goes: the detector's own pass, then what is left of the audio.
 grep -h -e 'whisper_vad_detect_speech_no_reset: vad time' -e 'whisper_vad: Reduced audio' \
     "$work/vad.log" | sed 's/^[a-z_]*: /  /' || true

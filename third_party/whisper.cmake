@@ -113,7 +113,15 @@ endfunction()
 # (Mesa's llvmpipe) unless GGML_VK_VISIBLE_DEVICES names them. Everything stays static apart from
 # the system's Vulkan loader (libvulkan.so.1).
 set(VELTRINO_WHISPER_GPU_BUILD OFF)
+# Applied to a private copy of the source on every build, in this order; each patch's header says
+# why. The Vulkan one joins only when the headers need it.
+set(_vw_patches "${CMAKE_CURRENT_LIST_DIR}/patches/whisper-vad-threads.patch")
 set(_vw_patch "")
+find_program(VELTRINO_PATCH patch)
+if(NOT VELTRINO_PATCH)
+    message(FATAL_ERROR "whisper-cli: the patch program is needed to fit whisper.cpp's source "
+                        "(tools/deps.sh), or configure with -DVELTRINO_WHISPER=OFF")
+endif()
 if(VELTRINO_WHISPER_GPU)
     find_package(Vulkan QUIET)
     find_program(VELTRINO_GLSLC glslc)
@@ -132,10 +140,6 @@ if(VELTRINO_WHISPER_GPU)
         _vw_probe_layer_settings(_vw_layer_settings)
         if(NOT _vw_layer_settings)
             set(_vw_patch "${CMAKE_CURRENT_LIST_DIR}/patches/ggml-vulkan-no-layer-settings.patch")
-            find_program(VELTRINO_PATCH patch)
-            if(NOT VELTRINO_PATCH)
-                list(APPEND _vw_missing "patch (to fit ggml-vulkan to these Vulkan headers)")
-            endif()
         endif()
     endif()
     if(_vw_missing)
@@ -152,9 +156,8 @@ endif()
 
 # Writes the script's settings for one build of whisper-cli and adds the command and target that
 # bring it into `destination`. The cache folder's name is a hash of everything that shapes the
-# binary; the processor build's hash is the one used before the GPU build existed, so its cache
-# is shared with older trees.
-function(veltrino_whisper_build target destination options patch config_name out_dir)
+# binary, the patches' contents included, so a changed patch builds anew.
+function(veltrino_whisper_build target destination options patches config_name out_dir)
     # The native flags depend on the processor, so it is part of the key as well as the compiler.
     cmake_host_system_information(RESULT cpu QUERY PROCESSOR_DESCRIPTION)
     set(key_text "${_vw_identity}|${options}|${CMAKE_CXX_COMPILER_ID}-${CMAKE_CXX_COMPILER_VERSION}|${cpu}")
@@ -164,10 +167,12 @@ function(veltrino_whisper_build target destination options patch config_name out
         # Other Vulkan headers may compile a different backend.
         string(APPEND key_text "|vulkan.hpp:${VELTRINO_VULKAN_PROBED_HEADER}")
     endif()
-    if(patch)
+    foreach(patch IN LISTS patches)
         file(SHA256 "${patch}" patch_sum)
         string(APPEND key_text "|patch:${patch_sum}")
-    endif()
+    endforeach()
+    # The key is made here, so an edited patch must configure the tree again to get a new one.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
     string(SHA256 key "${key_text}")
     string(SUBSTRING "${key}" 0 12 key)
     set(dir "${VELTRINO_WHISPER_CACHE_DIR}/${_vw_version}-${key}")
@@ -188,7 +193,7 @@ set(WB_GENERATOR [=[${CMAKE_GENERATOR}]=])
 set(WB_MAKE_PROGRAM [=[${CMAKE_MAKE_PROGRAM}]=])
 set(WB_OPTIONS [=[${options}]=])
 set(WB_GPU [=[${gpu}]=])
-set(WB_PATCH [=[${patch}]=])
+set(WB_PATCHES [=[${patches}]=])
 set(WB_PATCH_PROGRAM [=[${VELTRINO_PATCH}]=])
 set(WB_DESTINATION [=[${destination}]=])
 ")
@@ -204,9 +209,7 @@ set(WB_DESTINATION [=[${destination}]=])
 
     set(output "${destination}/whisper-cli${CMAKE_EXECUTABLE_SUFFIX}")
     set(depends "${config}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/whisper-build.cmake")
-    if(patch)
-        list(APPEND depends "${patch}")
-    endif()
+    list(APPEND depends ${patches})
     set(what "processor")
     if(gpu)
         set(what "Vulkan GPU and processor")
@@ -230,8 +233,9 @@ set(_vw_main_options ${_vw_options})
 if(VELTRINO_WHISPER_GPU_BUILD)
     list(APPEND _vw_main_options -DGGML_VULKAN=ON "-DVulkan_GLSLC_EXECUTABLE=${VELTRINO_GLSLC}")
 endif()
-veltrino_whisper_build(whisper_cli "${VELTRINO_BIN_DIR}/whisper" "${_vw_main_options}" "${_vw_patch}"
-                       whisper-build-config.cmake _vw_main_dir)
+set(_vw_main_patches ${_vw_patches} ${_vw_patch})
+veltrino_whisper_build(whisper_cli "${VELTRINO_BIN_DIR}/whisper" "${_vw_main_options}"
+                       "${_vw_main_patches}" whisper-build-config.cmake _vw_main_dir)
 set(VELTRINO_WHISPER_BUILD_DIR "${_vw_main_dir}" CACHE INTERNAL
     "Cache folder of the whisper-cli build this tree uses")
 set(VELTRINO_WHISPER_CLI "${VELTRINO_BIN_DIR}/whisper/whisper-cli${CMAKE_EXECUTABLE_SUFFIX}")
@@ -242,6 +246,7 @@ set(VELTRINO_WHISPER_CLI "${VELTRINO_BIN_DIR}/whisper/whisper-cli${CMAKE_EXECUTA
 if(VELTRINO_WHISPER_GPU_BUILD)
     set(VELTRINO_WHISPER_CLI_CPU
         "${CMAKE_BINARY_DIR}/whisper-cpu/whisper-cli${CMAKE_EXECUTABLE_SUFFIX}")
-    veltrino_whisper_build(whisper_cli_cpu "${CMAKE_BINARY_DIR}/whisper-cpu" "${_vw_options}" ""
+    veltrino_whisper_build(whisper_cli_cpu "${CMAKE_BINARY_DIR}/whisper-cpu" "${_vw_options}"
+                           "${_vw_patches}"
                            whisper-build-config-cpu.cmake _vw_cpu_dir)
 endif()
