@@ -63,7 +63,8 @@ bool Readable(const QString& source) {
 }
 } // namespace
 
-QString JobErrorText(const QString& result, const QString& source, const QStringList& console) {
+QString JobErrorText(const QString& result, const QString& source, const QStringList& console,
+                     const QString& reason) {
     if (result == QStringLiteral("OK"))
         return {};
     if (result == QStringLiteral("Stopped"))
@@ -75,6 +76,8 @@ QString JobErrorText(const QString& result, const QString& source, const QString
         return QStringLiteral("A folder without audio files");
     if (!Readable(source))
         return QStringLiteral("The file cannot be read");
+    if (!reason.isEmpty())
+        return reason;
     for (auto line = console.crbegin(); line != console.crend(); ++line) {
         const QString text = line->trimmed();
         if (text.contains(QStringLiteral("error"), Qt::CaseInsensitive) ||
