@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include "core/app/output/CueLayout.h"
 #include "core/app/output/OutputFormats.h"
 #include "core/app/recognizer/SpokenLanguages.h"
 #include "core/app/settings/JobOptions.h"
@@ -88,8 +89,10 @@ QString ApplyConvertValue(const QString& option, const QString& value, TJobSetti
     }
     if (option == QStringLiteral("--max-len")) {
         const std::optional<int> n = IntegerOf(value, 0);
-        if (!n)
-            return Bad(option, value, QStringLiteral("a whole number, 0 for no limit"));
+        if (!n || *n > wordlayout::kWidestLine)
+            return Bad(option, value,
+                       QStringLiteral("a whole number up to %1, 0 for no limit")
+                           .arg(wordlayout::kWidestLine));
         job.LineLength = *n;
         return {};
     }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cstdio>
 
@@ -142,7 +143,11 @@ private:
         QObject::connect(&FEngine, &TConversionEngine::jobNote, &FProgress,
                          [this](int, const QString& text) { FProgress.Message(text); });
         QObject::connect(&FEngine, &TConversionEngine::languageDetected, &FProgress,
-                         [this](const QString& name) {
+                         [this](int, const QString& name) {
+                             // Said once, however many jobs follow.
+                             if (FToldLanguages.contains(name))
+                                 return;
+                             FToldLanguages.insert(name);
                              FProgress.Message(
                                  QStringLiteral("the recognizer does not know %1; the language "
                                                 "will be detected")
@@ -168,7 +173,7 @@ private:
                 record.Outputs.append(DisplayPathText(output));
         } else {
             record.Error = JobErrorText(result, FJobs.caption(row), FEngine.ConsoleLines(),
-                                        FEngine.RecognizerSignal());
+                                        FEngine.RecognizerSignal(), FEngine.FailureReason());
         }
         if (result == QStringLiteral("Error"))
             FFailed = true;
@@ -189,6 +194,7 @@ private:
     TStopSignals FStop;
     bool FFailed = false;
     bool FToldFallBack = false;
+    QSet<QString> FToldLanguages;
     int FStarted = 0;
 };
 
@@ -196,10 +202,11 @@ private:
 bool PrepareOutputFolder(const QString& folder) {
     if (folder.isEmpty())
         return true;
-    if (QDir().mkpath(folder) && QFileInfo(folder).isDir())
+    // Made with the bytes given: a name that is not UTF-8 names that folder, not another one.
+    if (MakeFolderPathBytes(folder))
         return true;
     std::fprintf(stderr, "veltrino-cli: the output folder cannot be created: %s\n",
-                 TerminalText(folder).toLocal8Bit().constData());
+                 TerminalText(DisplayPathText(folder)).toLocal8Bit().constData());
     return false;
 }
 

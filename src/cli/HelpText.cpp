@@ -33,7 +33,7 @@ file under it. A file named on the command line may also be a video or another a
 
 Options:
 %FORMATS%
-  --max-len N         longest line in characters (default 40; 0: no limit)
+  --max-len N         longest line in characters (default 40; 0: no limit; at most 1000)
   --language L        auto (default), a code such as de, or a name such as German
   --model M           base (default), small, medium, large or large-turbo; a model that is not
                       present falls back to base with a message

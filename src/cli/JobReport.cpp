@@ -65,7 +65,7 @@ bool Readable(const QString& source) {
 } // namespace
 
 QString JobErrorText(const QString& result, const QString& source, const QStringList& console,
-                     int recognizerSignal) {
+                     int recognizerSignal, const QString& reason) {
     if (result == QStringLiteral("OK"))
         return {};
     if (result == QStringLiteral("Stopped"))
@@ -80,6 +80,8 @@ QString JobErrorText(const QString& result, const QString& source, const QString
     // A crash is the reason, whatever the recognizer printed before it.
     if (recognizerSignal != 0)
         return QStringLiteral("The recognizer ended with ") + SignalText(recognizerSignal);
+    if (!reason.isEmpty())
+        return reason;
     for (auto line = console.crbegin(); line != console.crend(); ++line) {
         const QString text = line->trimmed();
         if (text.contains(QStringLiteral("error"), Qt::CaseInsensitive) ||

@@ -20,7 +20,8 @@ struct TJobRecord {
 QByteArray JobJsonLine(const TJobRecord& record);
 
 // Why a job failed, in one line: the source's own problem when it has one (missing, unreadable),
-// else the signal that ended the recognizer (recognizerSignal, 0: none), else the recognizer's or
-// the engine's last line that names a failure, else its last line.
+// else the signal that ended the recognizer (recognizerSignal, 0: none), else the reason the engine
+// gave (TConversionEngine::FailureReason), else the recognizer's or the engine's last line that
+// names a failure, else its last line.
 QString JobErrorText(const QString& result, const QString& source, const QStringList& console,
-                     int recognizerSignal);
+                     int recognizerSignal, const QString& reason = {});

@@ -60,12 +60,7 @@ public:
 
     // Starts the program; the caller waits. Extra environment entries are "NAME=value".
     void start(QProcess& process, const QStringList& args, const QStringList& env = {}) const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
-        for (const QString& entry : env)
-            environment.insert(entry.section(QLatin1Char('='), 0, 0),
-                               entry.section(QLatin1Char('='), 1));
-        process.setProcessEnvironment(environment);
+        prepare(process, env);
         process.start(executable(), args);
     }
 
@@ -73,6 +68,31 @@ public:
                   int timeoutMs = 120000) const {
         QProcess process;
         start(process, args, env);
+        return finish(process, timeoutMs);
+    }
+
+    // Runs a shell command line in the program's environment, with the program's path as $0 and
+    // args as $1...: for arguments that are bytes no text can carry.
+    CliResult runShell(const QString& script, const QStringList& args,
+                       int timeoutMs = 120000) const {
+        QProcess process;
+        prepare(process, {});
+        process.start(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"), script, executable()} + args);
+        return finish(process, timeoutMs);
+    }
+
+private:
+    void prepare(QProcess& process, const QStringList& env) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        for (const QString& entry : env)
+            environment.insert(entry.section(QLatin1Char('='), 0, 0),
+                               entry.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(environment);
+    }
+
+    static CliResult finish(QProcess& process, int timeoutMs) {
         CliResult result;
         result.finished = process.waitForFinished(timeoutMs);
         if (!result.finished) {
@@ -85,6 +105,5 @@ public:
         return result;
     }
 
-private:
     QTemporaryDir FRoot;
 };

@@ -20,6 +20,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <csignal>
 
 namespace {
@@ -85,6 +87,40 @@ private Q_SLOTS:
         QDir dir(work.path());
         dir.removeRecursively();
         QVERIFY(QDir().mkpath(work.path()));
+    }
+
+    // An output folder given as bytes that are not UTF-8 is that folder: made with those bytes and
+    // written into, never a folder named with a replacement character.
+    void outputFolderNamedInBytesThatAreNotUtf8() {
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("a.wav")), Script(argsFile(), "")));
+        const QString prefix = work.path() + QStringLiteral("/out");
+        const CliResult r = program.runShell(
+            QStringLiteral("exec \"$0\" convert --output-dir \"$1$(printf '\\377\\376')\" \"$2\""),
+            {prefix, audio(QStringLiteral("a.wav"))});
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 0);
+        const QByteArray folder = QFile::encodeName(prefix) + "\xFF\xFE";
+        struct stat info {};
+        QVERIFY2(::stat((folder + "/a.lrc").constData(), &info) == 0, r.err.constData());
+        QVERIFY(!QFileInfo::exists(prefix + QStringLiteral("\uFFFD\uFFFD")));
+    }
+
+    // Nothing heard: the JSON names that as the reason, not the recognizer's last console line, and
+    // no format's output is left.
+    void noSpeechIsTheReason() {
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("quiet.wav")),
+                                   Script(argsFile(), "mode=nospeech")));
+        const CliResult r = program.run({QStringLiteral("convert"), QStringLiteral("--json"),
+                                         QStringLiteral("--format=lrc,srt"),
+                                         audio(QStringLiteral("quiet.wav"))});
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 1);
+        const QList<QJsonObject> jobs = JsonLines(r);
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs.first().value(QStringLiteral("error")).toString(),
+                 QStringLiteral("No speech was recognized."));
+        QVERIFY(!QFileInfo::exists(audio(QStringLiteral("quiet.lrc"))));
+        QVERIFY(!QFileInfo::exists(audio(QStringLiteral("quiet.srt"))));
     }
 
     void threeFilesOneFailure_data() {

@@ -96,6 +96,29 @@ private Q_SLOTS:
         QCOMPARE(int(r.Convert.Job.Encoding), encoding);
     }
 
+    // The longest line is bounded as the layout bounds it; beyond, the option is refused.
+    void lineLengthHasABound_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("0") << "0" << true;
+        QTest::newRow("1000") << "1000" << true;
+        QTest::newRow("1001") << "1001" << false;
+        QTest::newRow("100000") << "100000" << false;
+        QTest::newRow("negative") << "-1" << false;
+    }
+    void lineLengthHasABound() {
+        QFETCH(QString, value);
+        QFETCH(bool, accepted);
+        const TCliRequest r =
+            ParseCommandLine({"convert", "--max-len", value, "x.wav"}, QStringLiteral("/"));
+        if (accepted) {
+            QCOMPARE(r.Error, QString());
+            QCOMPARE(r.Convert.Job.LineLength, value.toInt());
+        } else {
+            QVERIFY2(r.Error.contains(QStringLiteral("up to 1000")), qPrintable(r.Error));
+        }
+    }
+
     // Each switch reaches exactly its job setting; none of them is on by default.
     void featureSwitches_data() {
         QTest::addColumn<QStringList>("args");

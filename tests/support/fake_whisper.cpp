@@ -21,7 +21,7 @@
 // apply only to inputs whose file name contains that text ("[]" returns to keys for all inputs).
 //
 // Keys:
-//   mode=ok|fail|empty|utf8|slow|beyond|noduration   a preset; keys after it adjust it
+//   mode=ok|fail|empty|utf8|slow|beyond|noduration|nospeech   a preset; keys after it adjust it
 //       ok          (default) prints the duration line and the segments, writes the output;
 //                   in a section it undoes a preset chosen for all inputs
 //       fail        prints an error line, writes no output, exits with 1
@@ -30,6 +30,8 @@
 //       slow        50 segments, 200 ms apart (for STOP)
 //       beyond      one more segment ending 5 s after the reported duration
 //       noduration  no "main: processing" line
+//       nospeech    no segment at all, the outputs as the real tool writes them then (LRC with its
+//                   tag line only, VTT with its header only, SRT and TXT of 0 bytes)
 //   exit=N                 exit code (after any output)
 //   output=normal|none|empty
 //   duration=S             seconds in the duration line; default: the length of a WAV input,
@@ -115,6 +117,7 @@ struct Behaviour {
     long long floodBytes = 0;
     long long floodWidth = 0;
     std::string floodDone;
+    bool noSpeech = false;
 };
 
 struct Arguments {
@@ -181,7 +184,7 @@ struct Source {
                 b.exitCode = defaults.exitCode;
                 b.output = defaults.output;
                 b.durationLine = defaults.durationLine;
-                b.beyond = b.utf8 = b.failMessage = false;
+                b.beyond = b.utf8 = b.failMessage = b.noSpeech = false;
                 b.slowSegments = b.delayMs = 0;
             } else if (value == "fail") {
                 b.exitCode = 1;
@@ -198,6 +201,8 @@ struct Source {
                 b.beyond = true;
             } else if (value == "noduration") {
                 b.durationLine = false;
+            } else if (value == "nospeech") {
+                b.noSpeech = true;
             }
         } else if (key == "exit") {
             b.exitCode = std::atoi(value.c_str());
@@ -368,6 +373,8 @@ std::string lrcTimestamp(double seconds) {
 }
 
 std::vector<Segment> segmentsFor(const Behaviour& b, double duration) {
+    if (b.noSpeech)
+        return {};
     std::vector<Segment> list = b.segments;
     if (!b.segmentsGiven) {
         if (b.slowSegments > 0) {

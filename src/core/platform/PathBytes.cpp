@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,4 +175,20 @@ QStringList LocalPathsOfUriList(QByteArrayView list) {
 bool LinkToPathBytes(const QString& target, const QString& link) {
     QFile::remove(link);
     return ::symlink(EncodePathText(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+bool MakeFolderPathBytes(const QString& path) {
+    const QByteArray bytes = EncodePathText(path);
+    if (bytes.isEmpty())
+        return false;
+    // Every folder on the way, made with the name's own bytes; one that exists is fine.
+    for (qsizetype slash = bytes.indexOf('/', 1); ; slash = bytes.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? bytes : bytes.left(slash);
+        if (!part.isEmpty() && ::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash < 0)
+            break;
+    }
+    struct stat info {};
+    return ::stat(bytes.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }

@@ -19,6 +19,9 @@ bool HasUndecodableBytes(QStringView text);
 QString DisplayPathText(QStringView text);
 // Whether the path names a folder (links followed).
 bool IsFolderPath(const QString& path);
+// Makes the folder and every folder on its way with the names' own bytes; true when it is a
+// folder afterwards.
+bool MakeFolderPathBytes(const QString& path);
 // Makes link (a name Qt can use) a symbolic link to the exact bytes of target, replacing what
 // was there; false when it could not. Qt's file classes then reach the target through the link.
 bool LinkToPathBytes(const QString& target, const QString& link);

@@ -131,6 +131,10 @@ public:
     TConversionEngine& Engine() { return *FEngine; }
     // The job settings as the controls show them now.
     TJobSettings CurrentJobSettings() const;
+    // Adds a line to a row's note (its result's tooltip).
+    void AddRowNote(int row, const QString& text);
+    // What the window says of a spoken language the recognizer does not know.
+    static QString UnknownLanguageText(const QString& languageName);
     QString WhisperFolder() const;
     // The failure report's machine facts.
     QString BosRamMiktari() const;
@@ -202,6 +206,8 @@ private:
     void OpenSettingsStore();
     void ReportSettingsWriteError(const QString& reason);
     void SetEncodingSetting(int index);
+    // Says in the status bar, at once, when the chosen language will be detected instead.
+    void TellUnknownLanguage();
     // A checkable Settings menu item for an option, whose mark is saved under its key as ON/OFF.
     QAction* AddSwitchItem(QMenu* menu, const TSwitchOption& option);
     // The menu item of the option with that key, nullptr when it is not in the menu.

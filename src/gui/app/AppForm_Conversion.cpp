@@ -42,8 +42,9 @@ void TAppForm::CreateEngine() {
     connect(FEngine, &TConversionEngine::marquee, this, &TAppForm::SetMarquee);
     connect(FEngine, &TConversionEngine::progress, ProgressBar1, &QProgressBar::setValue);
     // A job that went on despite something (a second run on the processor, unreadable word
-    // times) says so in its result's tooltip.
-    connect(FEngine, &TConversionEngine::jobNote, FJobs, &TJobListModel::setNote);
+    // times, a language the recognizer does not know) says so in its result's tooltip; a run
+    // never waits on a box.
+    connect(FEngine, &TConversionEngine::jobNote, this, &TAppForm::AddRowNote);
     connect(FEngine, &TConversionEngine::timeLeft, this, [this](qint64 fileMs, qint64 runMs) {
         const QString text = TimeLeftText(fileMs, runMs, FEngine->RunTimeLeftIsApproximate(),
                                           FJobs->count() > 1);
@@ -54,18 +55,28 @@ void TAppForm::CreateEngine() {
         // From code: neither the model setting nor the download question is touched.
         ComboBoxEx1->setCurrentIndex(0);
     });
-    connect(FEngine, &TConversionEngine::languageDetected, this, [](const QString& name) {
-        platform::dialogs().messageBox(
-            translate(QStringLiteral("The speech recognizer does not know %s. The spoken "
-                                     "language will be detected automatically."))
-                .replace(QStringLiteral("%s"), name),
-            translate(QStringLiteral("INFORMATION")), platform::MB_ICONINFORMATION);
+    connect(FEngine, &TConversionEngine::languageDetected, this,
+            [this](int row, const QString& name) { AddRowNote(row, UnknownLanguageText(name)); });
+    // The job ends as "Error" with the reason in its report; the run goes on.
+    connect(FEngine, &TConversionEngine::startFailed, this, [this](const QString& message) {
+        AddRowNote(FEngine->CurrentIndex(), message);
     });
-    connect(FEngine, &TConversionEngine::startFailed, this,
-            [](const QString& message) { platform::dialogs().showException(message); });
     connect(FEngine, &TConversionEngine::failureReport, this,
             [this](int, const QString& report) { ShowFailureReport(report); });
     connect(FEngine, &TConversionEngine::runFinished, this, &TAppForm::GorevTamamlandi);
+}
+
+QString TAppForm::UnknownLanguageText(const QString& name) {
+    return translate(QStringLiteral("The speech recognizer does not know %s. The spoken "
+                                    "language will be detected automatically."))
+        .replace(QStringLiteral("%s"), name);
+}
+
+void TAppForm::AddRowNote(int row, const QString& text) {
+    if (row < 0 || row >= FJobs->count())
+        return;
+    const QString& known = FJobs->note(row);
+    FJobs->setNote(row, known.isEmpty() ? text : known + QLatin1Char('\n') + text);
 }
 
 TJobSettings TAppForm::CurrentJobSettings() const {

@@ -7,6 +7,7 @@
 
 #include "core/app/settings/Folders.h"
 #include "core/app/output/OutputFormats.h"
+#include "core/app/recognizer/SpokenLanguages.h"
 #include "core/app/settings/IniStore.h"
 #include "core/app/settings/JobOptions.h"
 #include "core/app/settings/SettingsKeys.h"
@@ -191,10 +192,19 @@ void TAppForm::SpinEdit1Change(int value) {
 void TAppForm::CheckBoxAutoDetectClick() {
     WriteSetting(settings::LanguageAutoDetect.name,
                  CheckBoxAutoDetect->isChecked() ? settings::On : settings::Off);
+    TellUnknownLanguage();
 }
 
 void TAppForm::ComboBoxLangChange(int) {
     WriteSetting(settings::Language.name, ComboBoxLang->currentText());
+    TellUnknownLanguage();
+}
+
+void TAppForm::TellUnknownLanguage() {
+    const QString item = ComboBoxLang->currentText();
+    if (CheckBoxAutoDetect->isChecked() || !RecognizerLanguageCode(item).isEmpty())
+        return;
+    SetStatusText(UnknownLanguageText(item.left(item.indexOf(QLatin1Char('['))).trimmed()));
 }
 
 void TAppForm::ShowErrorDetails1Click() {

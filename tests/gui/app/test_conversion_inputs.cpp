@@ -131,21 +131,37 @@ private Q_SLOTS:
         form.CheckBoxAutoDetect->setChecked(false);
         form.ComboBoxLang->setCurrentText(item);
         QCOMPARE(form.ComboBoxLang->currentText(), item);
+        const QString name = item.left(item.indexOf(QLatin1Char('['))).trimmed();
+        // Said in the status bar when the language is chosen, not in a box.
+        form.ComboBoxLangChange(form.ComboBoxLang->currentIndex());
+        QCOMPARE(form.StatusText().contains(name), told);
         for (int run = 0; run < 2; ++run) {
             form.Button1->click();
             QVERIFY(fx.waitIdle());
             QCOMPARE(fx.results(), QStringList{"OK"});
+            // And in the row's note: an unattended run never waits on a box.
+            QCOMPARE(form.Jobs().note(0).contains(name), told);
         }
         const QList<QStringList> runs = testenv::recordedRuns(argsFile);
         const QStringList& first = runs.first();
         const QStringList& last = runs.last();
         QCOMPARE(first.value(first.indexOf(QStringLiteral("-l")) + 1), passed);
         QCOMPARE(last.value(last.indexOf(QStringLiteral("-l")) + 1), passed);
-        // Told once, in words that name the language, however many runs follow.
-        QCOMPARE(fx.scripted.dialogs.boxes.size(), told ? 1 : 0);
-        if (told)
-            QVERIFY(fx.scripted.dialogs.boxes.front().text.contains(
-                item.left(item.indexOf(QLatin1Char('['))).trimmed()));
+        QCOMPARE(fx.scripted.dialogs.boxes.size(), 0);
+    }
+
+    // A recognizer that cannot be started fails its job with the reason in the row's note; the
+    // run goes on to the next file without a box waiting for an answer.
+    void aRecognizerThatCannotStartDoesNotStopTheRun() {
+        ConversionFixture fx;
+        TAppForm& form = fx.open({fx.input(QStringLiteral("a.mp3")), fx.input(QStringLiteral("b.mp3"))});
+        QVERIFY(QFile::remove(fx.whisperFolder() + QStringLiteral("whisper-cli")));
+        form.Button1->click();
+        QVERIFY(fx.waitIdle());
+        QCOMPARE(fx.results(), (QStringList{"Error", "Error"}));
+        QCOMPARE(fx.scripted.dialogs.exceptions.size(), 0);
+        QVERIFY(!form.Jobs().note(0).isEmpty());
+        QVERIFY(!form.Jobs().note(1).isEmpty());
     }
 
     void lineLengthInNativeDigitsReachesTheRecognizer() {

@@ -154,12 +154,6 @@ void TConversionEngine::ProcessJob(int index) {
     else
         emit statusText(QStringLiteral("Processing %1 / %2 (%3)...")
                             .arg(QString::number(index + 1), QString::number(count), source));
-    if (!FSettings.AutoDetect && RecognizerLanguageCode(FSettings.LanguageItem).isEmpty() &&
-        FLanguageToldFor != FSettings.LanguageItem) {
-        FLanguageToldFor = FSettings.LanguageItem;
-        const QString& item = FSettings.LanguageItem;
-        emit languageDetected(item.left(item.indexOf(QLatin1Char('['))).trimmed());
-    }
     FTimeLeft.StartFile(FDurations.value(FCurrentRowId, 0.0), FRunClock.elapsed());
     FTimeLeft.SetRemainingDurations(DurationsAfter(index));
     UpdateTimeLeft();
@@ -178,7 +172,9 @@ bool TConversionEngine::EnsureWorkFolder() {
     return !FWorkFolder.isEmpty();
 }
 
-void TConversionEngine::EndWithoutRecognizer() {
+void TConversionEngine::EndWithoutRecognizer(const QString& reason) {
+    FConsoleLines.append(reason);
+    FFailureReason = reason;
     // Nothing was started, so no termination will come. The job ends as one that produced nothing
     // and the run goes on; queued, so a list of such jobs does not nest ever deeper.
     QMetaObject::invokeMethod(this, &TConversionEngine::JobTerminated, Qt::QueuedConnection);
@@ -187,7 +183,16 @@ void TConversionEngine::EndWithoutRecognizer() {
 void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfile) {
     FConsoleLines.clear();
     FTranscript = {};
+    FFailureReason.clear();
     FRecognizerStarted = false;
+    if (!FSettings.AutoDetect && RecognizerLanguageCode(FSettings.LanguageItem).isEmpty()) {
+        const QString& item = FSettings.LanguageItem;
+        const QString name = item.left(item.indexOf(QLatin1Char('['))).trimmed();
+        FConsoleLines.append(QStringLiteral("The speech recognizer does not know %1; the spoken "
+                                            "language was detected.")
+                                 .arg(name));
+        emit languageDetected(FJobs.rowOf(FCurrentRowId), name);
+    }
     FModelFile = ModelFileOf(FSettings.ModelIndex);
     // A missing base model has nothing to fall back to: the job ends below with what to do.
     if (!QFileInfo::exists(FModelFile) && FModelFile != ModelFileOf(0)) {
@@ -203,8 +208,7 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
     FJob->PlanOutputs(Outfile, OutputFormatsOf(FSettings.Formats));
     // A destination that cannot take the file is found now, before minutes of recognition.
     if (QString problem; !FJob->DestinationTakesFiles(&problem)) {
-        FConsoleLines.append(problem);
-        EndWithoutRecognizer();
+        EndWithoutRecognizer(problem);
         return;
     }
     if (!EnsureWorkFolder()) {
@@ -212,10 +216,9 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
         // current.
         // The folder and the reason, so that whoever took it can be found.
         const QString why = platform::privateTempFolderNote();
-        FConsoleLines.append(QStringLiteral("No private work folder could be made for the "
+        EndWithoutRecognizer(QStringLiteral("No private work folder could be made for the "
                                             "recognizer's output.") +
                              (why.isEmpty() ? QString() : QLatin1Char(' ') + why));
-        EndWithoutRecognizer();
         return;
     }
     const QString input = FJob->PrepareInput(Infile);
@@ -223,15 +226,13 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
     FRunLinesFrom = 0;
     // Checked before a long decoding, not after it. A package ships without the base model.
     if (!QFileInfo::exists(FModelFile)) {
-        FConsoleLines.append(BaseModelMissingText(BaseModelDownloadTarget(FDataFolder)));
-        EndWithoutRecognizer();
+        EndWithoutRecognizer(BaseModelMissingText(BaseModelDownloadTarget(FDataFolder)));
         return;
     }
     if (FSettings.SkipSilence && !QFileInfo::exists(VadModelFile())) {
-        FConsoleLines.append(QStringLiteral("Skipping silence needs the voice-activity model, "
+        EndWithoutRecognizer(QStringLiteral("Skipping silence needs the voice-activity model, "
                                             "which is missing: ") +
                              VadModelFile());
-        EndWithoutRecognizer();
         return;
     }
     if (NeedsDecoding(DisplayPathText(Infile))) {
@@ -267,8 +268,7 @@ void TConversionEngine::StartDecoding(const QString& input) {
     // The recognizer reads four formats; anything else becomes a WAV of its first audio stream.
     const QString ffmpeg = FFfmpegProgram.isEmpty() ? FindFfmpeg() : FFfmpegProgram;
     if (ffmpeg.isEmpty() || !QFileInfo(ffmpeg).isExecutable()) {
-        FConsoleLines.append(FfmpegMissingMessage());
-        EndWithoutRecognizer();
+        EndWithoutRecognizer(FfmpegMissingMessage());
         return;
     }
     FStep = TStep::Decode;
@@ -280,7 +280,7 @@ void TConversionEngine::HandleDecodeLine(const QString& line) {
     // Progress lines are many and say nothing after the fact: only the others are kept.
     const std::optional<double> done = ParseFfmpegProgress(line);
     if (!done) {
-        if (!line.contains(QLatin1Char('=')) || line.contains(QLatin1Char(' ')))
+        if (!IsFfmpegProgressLine(line))
             KeepConsoleLine(FConsoleLines, FRunLinesFrom, line);
         if (const std::optional<double> duration = ParseFfmpegDuration(line))
             FDecodeDuration = *duration;
@@ -301,7 +301,11 @@ bool TConversionEngine::DecodingSucceeded() {
     const bool ended = FRunner->EndStatus() == esProcess && FRunner->ExitCode() == 0;
     if (ended && FileSizeOf(FJob->DecodedPath()) > 44)
         return true;
-    FConsoleLines.append(FfmpegFailureReason(FConsoleLines));
+    // A killed or crashed ffmpeg says nothing useful before it goes: its signal is the reason.
+    const int signal = FRunner->EndStatus() == esProcess ? FRunner->TermSignal() : 0;
+    FFailureReason = signal != 0 ? QStringLiteral("ffmpeg ended with %1.").arg(SignalText(signal))
+                                 : FfmpegFailureReason(FConsoleLines);
+    FConsoleLines.append(FFailureReason);
     return false;
 }
 
@@ -333,8 +337,8 @@ bool TConversionEngine::RetryOnProcessor() {
     if (!FSettings.UseGpu || FArgs.NoGpu ||
         DeviceUsedFrom(FConsoleLines.mid(FRunLinesFrom)) == QStringLiteral("processor")) {
         // The job's reason, after everything the recognizer printed.
-        FConsoleLines.append(
-            QStringLiteral("The recognizer ended with %1.").arg(SignalText(signal)));
+        FFailureReason = QStringLiteral("The recognizer ended with %1.").arg(SignalText(signal));
+        FConsoleLines.append(FFailureReason);
         return false;
     }
     Note(QStringLiteral("The recognizer ended with signal %1 while using the graphics card; the "
@@ -433,9 +437,13 @@ bool TConversionEngine::FinishJobOutput() {
     const TWriteOptions writing{FSettings.LineLength, FSettings.WordTimedLyrics,
                                 FSettings.TwoLineSubtitles};
     bool ok = false;
-    FConsoleLines.append(FJob->WriteOutputs(words ? &*words : nullptr,
-                                            recognized ? &FTranscript : nullptr, writing,
-                                            FSettings.Encoding, &ok));
+    // With word times the transcript is theirs, its length included.
+    const QStringList problems =
+        FJob->WriteOutputs(words ? &FTranscript : nullptr, recognized ? &FTranscript : nullptr,
+                           writing, FSettings.Encoding, &ok);
+    FConsoleLines.append(problems);
+    if (!ok && !problems.isEmpty())
+        FFailureReason = problems.first();
     FJob->RemoveTemporaries();
     return ok;
 }

@@ -82,6 +82,10 @@ public:
     const TTranscript& Transcript() const { return FTranscript; }
     const QString& ModelFile() const { return FModelFile; }
     const TJobSettings& Settings() const { return FSettings; }
+    // Why the current (or last) job failed, as one line, where the engine can tell: the
+    // destination, a missing model or program, a decoding that failed, no speech; "" otherwise
+    // (the recognizer's own lines then say it).
+    const QString& FailureReason() const { return FFailureReason; }
     // The device the current job's last recognizer run used, as its lines say ("" unknown).
     QString DeviceUsed() const;
     // The signal that ended the current job's last recognizer run; 0 when it exited by itself,
@@ -108,7 +112,9 @@ Q_SIGNALS:
     // The chosen model's file is missing: the job runs with the base model.
     void modelFellBack();
     // A language the recognizer does not know is detected instead (once per language).
-    void languageDetected(const QString& languageName);
+    // Every job: the report says it too; a face shows it without stopping the run (the row's
+    // note), never as a box that would wait for an answer.
+    void languageDetected(int row, const QString& languageName);
     // The recognizer could not be started at all (the runner's exception text); the job ends as
     // "Error" and the run goes on.
     void startFailed(const QString& message);
@@ -133,8 +139,8 @@ private:
     void UpdateTimeLeft();
     QList<double> DurationsAfter(int index) const;
     bool EnsureWorkFolder();
-    // Ends the job before any program ran (the problem is already in the console lines).
-    void EndWithoutRecognizer();
+    // Ends the job before any program ran, for that reason.
+    void EndWithoutRecognizer(const QString& reason);
     // The outputs of the finished recognition; false when any is missing.
     bool FinishJobOutput();
     void EndJob(int row, const QString& result);
@@ -148,7 +154,6 @@ private:
     QString FWhisperFolder;
     QString FDataFolder;
     QString FWorkFolder;
-    QString FLanguageToldFor;
 
     // The run state.
     bool FRunning = false;
@@ -157,6 +162,7 @@ private:
     std::uint32_t FStartTick = 0;
     TJobSettings FSettings;
     QStringList FConsoleLines;
+    QString FFailureReason;
     double FAudioDuration = 0.0;
     bool FMarquee = false;
     std::unique_ptr<TJobFiles> FJob; // the current (or last) job's files

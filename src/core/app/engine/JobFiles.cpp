@@ -32,8 +32,12 @@ void TJobFiles::RemoveOutputFolderLink() {
 QString TJobFiles::OutputBaseFor(const QString& caption, const TJobSettings& settings) {
     // Named after the source as the user sees it: undecodable bytes of a name are marked.
     const QString source = DisplayPathText(caption);
-    if (!settings.UseSourceFolder)
+    if (!settings.UseSourceFolder) {
+        // A chosen folder whose name is not UTF-8 is reached through a link, as a source's is.
+        if (HasUndecodableBytes(settings.Destination))
+            return OutputBase(OutputFolderLink(settings.Destination), source);
         return OutputBase(settings.Destination, source);
+    }
     if (const QString bytesFolder = FolderOf(caption); HasUndecodableBytes(bytesFolder))
         return OutputBase(OutputFolderLink(bytesFolder), source);
     const QString sourceFolder = FolderOf(source);
@@ -182,57 +186,70 @@ QString TJobFiles::KeepUnsaved(const QByteArray& bytes, const QString& rawFile,
     return QStringLiteral(". The transcription was kept in ") + kept;
 }
 
-QString TJobFiles::WriteOne(TOutput& output, const TTranscript* words,
-                            const TTranscript* transcript, const TWriteOptions& options,
-                            TOutputEncoding encoding) {
-    output.Written = false;
+QString TJobFiles::Prepare(const TOutput& output, const TTranscript* words,
+                           const TTranscript* transcript, const TWriteOptions& options,
+                           TOutputEncoding encoding, std::optional<QByteArray>* bytes) const {
     const TOutputFormat& format = *output.Format;
-    QString problem;
-    std::optional<QByteArray> bytes;
     if (words && format.WantsWords(options)) {
-        bytes = EncodeOutputLines(format.Write(*words, options), encoding);
+        *bytes = EncodeOutputLines(format.Write(*words, options), encoding);
     } else if (format.RecognizerFlag.isEmpty()) {
         if (words || transcript)
-            bytes = EncodeOutputLines(format.Write(words ? *words : *transcript, options), encoding);
+            *bytes = EncodeOutputLines(format.Write(words ? *words : *transcript, options),
+                                       encoding);
     } else if (QFileInfo::exists(output.TempFile) && FileSizeOf(output.TempFile) != 0) {
         try {
             QStringList lines = LoadOutputLines(output.TempFile);
             CleanOutputLines(lines);
-            bytes = EncodeOutputLines(lines, encoding);
+            *bytes = EncodeOutputLines(lines, encoding);
         } catch (const ELoadLines& e) {
-            problem = QStringLiteral("The recognizer's output could not be read: ") +
-                      QString::fromLocal8Bit(e.what()) +
-                      KeepUnsaved({}, output.TempFile, output.FinalBase);
+            return QStringLiteral("The recognizer's output could not be read: ") +
+                   QString::fromLocal8Bit(e.what()) +
+                   KeepUnsaved({}, output.TempFile, output.FinalBase);
         }
+    } else if (transcript && QFileInfo::exists(output.TempFile)) {
+        // The recognizer ran to its end and wrote this output empty: it heard nothing.
+        return QStringLiteral("No speech was recognized.");
+    } else if (transcript) {
+        return QStringLiteral("The recognizer wrote no %1 output.").arg(format.Caption);
     }
-    if (bytes) {
-        QString error;
-        const QString written = WriteNewFile(output.FinalFile, output.FinalBase, *bytes, &error);
-        if (written.isEmpty()) {
-            problem = QStringLiteral("The output file could not be written: ") + error +
-                      KeepUnsaved(*bytes, {}, output.FinalBase);
-        } else {
-            output.FinalFile = written;
-            output.Written = true;
-        }
-    }
-    if (!output.TempFile.isEmpty())
-        QFile::remove(output.TempFile);
-    return problem;
+    return {};
 }
 
 QStringList TJobFiles::WriteOutputs(const TTranscript* words, const TTranscript* transcript,
                                     const TWriteOptions& options, TOutputEncoding encoding,
                                     bool* ok) {
-    // The job is OK only when every output it asked for was written.
-    *ok = !FOutputs.isEmpty();
+    // All or nothing: a job that fails leaves no output of any format behind, so its outputs are
+    // all made before the first is written.
+    QList<std::optional<QByteArray>> bytes(FOutputs.size());
     QStringList problems;
-    for (TOutput& output : FOutputs) {
-        const QString problem = WriteOne(output, words, transcript, options, encoding);
-        *ok = *ok && output.Written;
-        if (!problem.isEmpty())
+    for (qsizetype i = 0; i < FOutputs.size(); ++i) {
+        const QString problem = Prepare(FOutputs[i], words, transcript, options, encoding, &bytes[i]);
+        if (!problem.isEmpty() && !problems.contains(problem))
             problems.append(problem);
     }
+    *ok = !FOutputs.isEmpty() &&
+          std::all_of(bytes.cbegin(), bytes.cend(), [](const auto& b) { return b.has_value(); });
+    for (qsizetype i = 0; *ok && i < FOutputs.size(); ++i) {
+        TOutput& output = FOutputs[i];
+        QString error;
+        const QString written = WriteNewFile(output.FinalFile, output.FinalBase, *bytes[i], &error);
+        if (written.isEmpty()) {
+            problems.append(QStringLiteral("The output file could not be written: ") + error +
+                            KeepUnsaved(*bytes[i], {}, output.FinalBase));
+            *ok = false;
+            // Those written already go again (they are this job's own new files), and are kept
+            // with the one that could not be written.
+            for (qsizetype k = 0; k < i; ++k) {
+                QFile::remove(FOutputs[k].FinalFile);
+                FOutputs[k].Written = false;
+                KeepUnsaved(*bytes[k], {}, FOutputs[k].FinalBase);
+            }
+            break;
+        }
+        output.FinalFile = written;
+        output.Written = true;
+    }
+    RemoveRecognizerOutputs();
     return problems;
 }
 

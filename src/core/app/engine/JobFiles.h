@@ -59,9 +59,10 @@ public:
     std::optional<TTranscript> ReadWords(QString* note);
     // Writes every output: laid out from the word times where a format wants them and words was
     // given, else the recognizer's own output cleaned, else (a format only Veltrino writes) from
-    // the words or the transcript; without either such a format is not written. ok tells whether
-    // every output was written; the problems are the lines for the report. An output that could
-    // not be saved is kept in the data folder's "Unsaved" folder.
+    // the words or the transcript (given only when the recognizer ran to its end). All or none:
+    // when any output cannot be made or written, none is left (ok false), and the problems say
+    // why ("No speech was recognized." for an empty result); an output that could not be saved is
+    // kept in the data folder's "Unsaved" folder.
     QStringList WriteOutputs(const TTranscript* words, const TTranscript* transcript,
                              const TWriteOptions& options, TOutputEncoding encoding, bool* ok);
     // Removes what the recognizer wrote (before a second run).
@@ -92,8 +93,10 @@ private:
         bool Written = false;
     };
     QString OutputFolderLink(const QString& folder);
-    QString WriteOne(TOutput& output, const TTranscript* words, const TTranscript* transcript,
-                     const TWriteOptions& options, TOutputEncoding encoding);
+    // The output's bytes, or nothing and (where it can be told) why.
+    QString Prepare(const TOutput& output, const TTranscript* words, const TTranscript* transcript,
+                    const TWriteOptions& options, TOutputEncoding encoding,
+                    std::optional<QByteArray>* bytes) const;
     QString KeepUnsaved(const QByteArray& bytes, const QString& rawFile,
                         const QString& finalBase) const;
 

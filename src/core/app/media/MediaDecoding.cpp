@@ -45,6 +45,14 @@ std::optional<double> ParseFfmpegProgress(const QString& line) {
     return std::nullopt;
 }
 
+bool IsFfmpegProgressLine(const QString& line) {
+    // "speed=   1x", "bitrate= 256.2kbits/s", "out_time_us=1200", or several such pairs: keys and
+    // values with whatever padding ffmpeg gives them, and nothing else on the line.
+    static const QRegularExpression pairs(
+        QStringLiteral(R"(^\s*(?:[A-Za-z_][A-Za-z0-9_.]*=\s*\S*\s*)+$)"));
+    return pairs.match(line).hasMatch();
+}
+
 QString FfmpegFailureReason(const QStringList& lines) {
     QStringList errors;
     for (const QString& line : lines) {
@@ -52,7 +60,7 @@ QString FfmpegFailureReason(const QStringList& lines) {
             line.contains(QStringLiteral("does not contain any stream")))
             return QStringLiteral("The file has no audio stream.");
         // Progress and header lines are not the reason.
-        if (line.contains(QLatin1Char('=')) && !line.contains(QLatin1Char(' ')))
+        if (IsFfmpegProgressLine(line))
             continue;
         static const QStringList headers{QStringLiteral("Input #"), QStringLiteral("Output #"),
                                          QStringLiteral("Stream mapping"),

@@ -23,6 +23,9 @@ std::optional<double> ParseFfmpegDuration(const QString& line);
 // also gives in microseconds), in seconds; nullopt for any other line.
 std::optional<double> ParseFfmpegProgress(const QString& line);
 
+// Whether the line is one of ffmpeg's progress lines: key=value pairs and nothing else.
+bool IsFfmpegProgressLine(const QString& line);
+
 // Why a decoding failed, from ffmpeg's lines: "The file has no audio stream." when it found
 // none, else ffmpeg's own last error lines.
 QString FfmpegFailureReason(const QStringList& lines);

@@ -89,7 +89,8 @@ QString textOf(const QList<TTimedWord>& words, qsizetype first, qsizetype last) 
 class TCueLayout {
 public:
     TCueLayout(const QList<TTimedWord>& words, int lineLength)
-        : FWords(words), FWidths(words), FLimit(lineLength > 0 ? lineLength : kDefaultLineLength) {
+        : FWords(words), FWidths(words),
+          FLimit(lineLength > 0 ? std::min(lineLength, kWidestLine) : kDefaultLineLength) {
         FLongGaps.append(0);
         for (qsizetype i = 0; i < words.size(); ++i)
             FLongGaps.append(FLongGaps.back() + (gapAfter(words, i) >= kCueBreakPauseMs ? 1 : 0));
@@ -269,13 +270,22 @@ TBreakKind BreakKindAfter(const QList<TTimedWord>& words, qsizetype index) {
     return TBreakKind::Plain;
 }
 
-QList<TCue> LayOutCues(const QList<TTimedWord>& words, int lineLength) {
-    return TCueLayout(words, lineLength).cues();
+QList<TCue> LayOutCues(const QList<TTimedWord>& words, int lineLength, qint64 durationMs) {
+    QList<TCue> cues = TCueLayout(words, lineLength).cues();
+    if (durationMs > 0) {
+        // The reading time and the shortest cue may reach past the audio: they stop at its end.
+        for (TCue& cue : cues) {
+            cue.StartMs = std::min(cue.StartMs, durationMs);
+            cue.EndMs = std::clamp(cue.EndMs, cue.StartMs, durationMs);
+        }
+    }
+    return cues;
 }
 
 // The last word of each lyric line: a line ends after a sentence and at a pause longer than
 // kLyricPauseMs; a stretch between those wider than lineLength is broken as lyricStretchEnds says.
 QList<qsizetype> LyricLineEnds(const QList<TTimedWord>& words, int lineLength) {
+    lineLength = std::min(lineLength, kWidestLine);
     const TWidths widths(words);
     QList<qsizetype> ends;
     qsizetype first = 0;

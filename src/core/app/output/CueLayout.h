@@ -30,6 +30,9 @@ inline constexpr int kLyricEvenCost = 40;
 inline constexpr int kMaxCueLines = 2;
 // The line limit used when the chosen line length is 0 or less.
 inline constexpr int kDefaultLineLength = 42;
+// No layout line is wider than this, whatever the chosen line length: no screen shows a wider one,
+// and the layout's work grows with the width a line may take.
+inline constexpr int kWidestLine = 1000;
 // A cue stays at least this long on screen, lengthened into the following silence where there
 // is room (keeping kMinGapMs before the next cue).
 inline constexpr qint64 kMinCueMs = 1000;
@@ -83,12 +86,14 @@ int DisplayWidth(QStringView text);
 TBreakKind BreakKindAfter(const QList<TTimedWord>& words, qsizetype index);
 
 // Cues of at most kMaxCueLines lines, each at most lineLength wide (a single longer word stands
-// alone on its line); lineLength <= 0 means kDefaultLineLength.
-QList<TCue> LayOutCues(const QList<TTimedWord>& words, int lineLength);
+// alone on its line); lineLength <= 0 means kDefaultLineLength, and no line is wider than
+// kWidestLine.
+// A cue never ends after durationMs (the audio's length; 0 when not known).
+QList<TCue> LayOutCues(const QList<TTimedWord>& words, int lineLength, qint64 durationMs = 0);
 
 // The last word of each lyric line: lines break after sentence punctuation and at pauses longer
-// than kLyricPauseMs; a stretch wider than lineLength (<= 0: no limit) takes as few lines as fit,
-// broken preferably after a comma and into lines of even width.
+// than kLyricPauseMs; a stretch wider than lineLength (<= 0: no limit; at most kWidestLine) takes
+// as few lines as fit, broken preferably after a comma and into lines of even width.
 QList<qsizetype> LyricLineEnds(const QList<TTimedWord>& words, int lineLength);
 // The last word of each sentence (and the last word).
 QList<qsizetype> SentenceEnds(const QList<TTimedWord>& words);

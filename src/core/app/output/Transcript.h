@@ -7,6 +7,10 @@
 #include <QList>
 #include <QString>
 
+// No time of a transcript is later than this (a thousand hours): times read from files are held
+// to it, so the arithmetic on them can never overflow.
+inline constexpr qint64 kLatestTimeMs = 1000LL * 3600 * 1000;
+
 // A word (or, in scripts written without blanks, a unit of one or a few characters) with the
 // time it is spoken.
 struct TTimedWord {

@@ -240,8 +240,9 @@ bool readOffsets(const QJsonObject& object, qint64& from, qint64& to) {
     const QJsonValue b = offsets.value(QLatin1String("to"));
     if (!a.isDouble() || !b.isDouble())
         return false;
-    from = a.toInteger();
-    to = b.toInteger();
+    // Held to a sane range: a damaged or hostile file may hold any number.
+    from = std::clamp<qint64>(a.toInteger(), 0, kLatestTimeMs);
+    to = std::clamp<qint64>(b.toInteger(), 0, kLatestTimeMs);
     return true;
 }
 

@@ -119,6 +119,38 @@ private Q_SLOTS:
         QCOMPARE(fx.engine.FinalOutputFile(), fx.output(QStringLiteral("song (4).srt")));
     }
 
+    // A recognition that heard nothing: with one format it ends as it always has (an LRC holds
+    // no line), with several it fails as a whole: no output of any format is left, and the reason
+    // says what happened.
+    void noSpeechEndsTheSameForEveryFormat_data() {
+        QTest::addColumn<QStringList>("formats");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("lrc alone") << QStringList{"lrc"} << "OK";
+        QTest::newRow("srt alone") << QStringList{"srt"} << "Error";
+        QTest::newRow("lrc and srt") << QStringList{"lrc", "srt"} << "Error";
+        QTest::newRow("vtt, lrc and txt") << QStringList{"vtt", "lrc", "txt"} << "Error";
+    }
+    void noSpeechEndsTheSameForEveryFormat() {
+        QFETCH(QStringList, formats);
+        QFETCH(QString, result);
+        EngineFixture fx;
+        fx.settings.Formats = formats;
+        fx.settings.ShowErrorDetails = false;
+        fx.jobs.append(fx.input(QStringLiteral("quiet.mp3"), "mode=nospeech\n"));
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.results(), QStringList{result});
+        const QStringList written = QDir(fx.root.filePath(QStringLiteral("out"))).entryList(QDir::Files);
+        if (result == QStringLiteral("OK")) {
+            QCOMPARE(written, QStringList{"quiet.lrc"});
+            QCOMPARE(fx.engine.FailureReason(), QString());
+        } else {
+            QCOMPARE(written, QStringList());
+            QCOMPARE(fx.engine.FinalOutputFiles(), QStringList());
+            QCOMPARE(fx.engine.FailureReason(), QStringLiteral("No speech was recognized."));
+            QVERIFY(fx.engine.ConsoleLines().contains(QStringLiteral("No speech was recognized.")));
+        }
+    }
+
     void unreadableOutputIsAnError() {
         // The recognizer's output cannot be read back (a folder holds its name): "Error", and the
         // report says why.

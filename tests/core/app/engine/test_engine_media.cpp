@@ -144,6 +144,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(fx.output(QStringLiteral("b.lrc"))));
         QCOMPARE(notes.size(), 0);
         QCOMPARE(QDir(fx.engine.workFolder()).entryList(QDir::Files), QStringList());
+        // The signal is the reason, not whatever ffmpeg printed before it.
+        QCOMPARE(fx.engine.FailureReason(), QStringLiteral("ffmpeg ended with signal 11 (SIGSEGV)."));
     }
 
     void missingFfmpegSaysHowToInstallIt() {

@@ -153,6 +153,20 @@ private Q_SLOTS:
         QCOMPARE(QDir(fx.engine.workFolder()).entryList(QDir::Files), QStringList());
     }
 
+    // A cue is held to its reading time, but never past the end of the audio.
+    void cuesEndWithTheAudio() {
+        EngineFixture fx;
+        fx.settings.TwoLineSubtitles = true;
+        fx.settings.Formats = {QStringLiteral("srt"), QStringLiteral("vtt")};
+        fx.jobs.append(fx.input(QStringLiteral("a.mp3"), "duration=3\nsegment=2.2,2.6, Hi there.\n"));
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.results(), QStringList{"OK"});
+        const QByteArray srt = testenv::readFile(fx.output(QStringLiteral("a.srt")));
+        QVERIFY2(srt.contains("00:00:02,200 --> 00:00:03,000"), srt.constData());
+        const QByteArray vtt = testenv::readFile(fx.output(QStringLiteral("a.vtt")));
+        QVERIFY2(vtt.contains("00:00:02.200 --> 00:00:03.000"), vtt.constData());
+    }
+
     void unreadableWordTimesFallBackToTheRecognizersLines() {
         EngineFixture fx;
         fx.settings.WordTimedLyrics = true;

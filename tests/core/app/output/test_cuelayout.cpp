@@ -347,6 +347,25 @@ private Q_SLOTS:
         QCOMPARE(laidOut, cues);
     }
 
+    // A line length beyond what a line can be is laid out as the widest line: crowded words (many
+    // to a second, where only the width bounds a cue) cost no more than at that width.
+    void lineLengthBeyondTheWidestLine() {
+        QList<TTimedWord> words;
+        for (int i = 0; i < 3000; ++i)
+            words.append({QStringLiteral("w%1").arg(i), i, i + 1, false, i % 40 == 39, -1});
+        words.last().Text += QLatin1Char('.');
+        const auto starts = [](const QList<TCue>& cues) {
+            QList<int> firsts;
+            for (const TCue& cue : cues)
+                firsts.append(cue.FirstWord);
+            return firsts;
+        };
+        QCOMPARE(starts(LayOutCues(words, 100000)), starts(LayOutCues(words, wordlayout::kWidestLine)));
+        QCOMPARE(KaraokeLrcLines(words, 100000), KaraokeLrcLines(words, wordlayout::kWidestLine));
+        for (const QString& line : KaraokeLrcLines(words, 100000))
+            QVERIFY(line.size() < 20 * wordlayout::kWidestLine);
+    }
+
     void longStretchSplit() {
         const QList<TTimedWord> words = spoken(QString(QStringLiteral("la ")).repeated(30), 400);
         const QList<TCue> cues = LayOutCues(words, 80); // the text alone would fit one cue

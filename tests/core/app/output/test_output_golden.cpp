@@ -15,9 +15,10 @@
 
 namespace {
 
-// Segments with words of several scripts, a clause, a pause and a long sentence; the double
-// spreads one token per word over each segment and writes them for -ojf.
-const QByteArray Speech = "segment=0,2.5, Hello world, this is a test.\n"
+// Segments with words of several scripts, a clause, a pause and a long sentence, in 21 s of audio;
+// the double spreads one token per word over each segment and writes them for -ojf.
+const QByteArray Speech = "duration=21\n"
+                          "segment=0,2.5, Hello world, this is a test.\n"
                           "segment=2.5,5.2, Ça va? Très bien, merci.\n"
                           "segment=6,9.75, 日本語のテキストです。\n"
                           "segment=10,17.5, A much longer sentence that has to be broken "

@@ -3,6 +3,8 @@
 // byte (control characters, the halves of a cut character) written raw.
 
 #include "TestEnvironment.h"
+#include "core/app/output/formats/LrcFormat.h"
+#include "core/app/output/formats/SrtFormat.h"
 #include "core/app/recognizer/RecognizerJson.h"
 
 #include <QDir>
@@ -359,6 +361,20 @@ private Q_SLOTS:
         QCOMPARE(t.Segments[0].Words[0].Probability, 0.8731);
         // Flattened again, the words are the reading's own.
         QCOMPARE(described(t.Words()), described(reading.Words));
+    }
+
+    // Offsets beyond any audio (a damaged file, or a hostile one) are held to the latest time a
+    // transcript takes, so nothing laid out from them can overflow.
+    void timesAreHeldToASaneRange() {
+        const TWordReading reading = WordsFromRecognizerJson(
+            recognizerJson({{{" Hi", 0, 100}, {" there", 9223372036854775000LL, 9223372036854775000LL}}}));
+        QVERIFY2(reading.Ok, qPrintable(reading.Problem));
+        QCOMPARE(reading.Words.size(), 2);
+        QCOMPARE(reading.Words[1].StartMs, kLatestTimeMs);
+        QCOMPARE(reading.Words[1].EndMs, kLatestTimeMs);
+        // Laid out into cues and lyrics without overflowing (the sanitizer would stop here).
+        QVERIFY(!TwoLineSrtLines(reading.Words, 42).isEmpty());
+        QVERIFY(!KaraokeLrcLines(reading.Words, 42).isEmpty());
     }
 
     void readsFile() {

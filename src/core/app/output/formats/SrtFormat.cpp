@@ -10,9 +10,9 @@ QString srtTimes(qint64 start, qint64 end) {
 }
 } // namespace
 
-QStringList TwoLineSrtLines(const QList<TTimedWord>& words, int lineLength) {
+QStringList TwoLineSrtLines(const QList<TTimedWord>& words, int lineLength, qint64 durationMs) {
     QStringList lines;
-    const QList<TCue> cues = LayOutCues(words, lineLength);
+    const QList<TCue> cues = LayOutCues(words, lineLength, durationMs);
     for (qsizetype k = 0; k < cues.size(); ++k) {
         lines.append(QString::number(k + 1));
         lines.append(srtTimes(cues[k].StartMs, cues[k].EndMs));
@@ -98,7 +98,7 @@ TOutputFormat SrtFormat() {
     format.RecognizerFlag = QStringLiteral(" -osrt");
     format.NeedsWords = [](const TWriteOptions& o) { return o.TwoLineSubtitles; };
     format.Write = [](const TTranscript& t, const TWriteOptions& o) {
-        return o.TwoLineSubtitles && t.HasWords() ? TwoLineSrtLines(t.Words(), o.LineLength)
+        return o.TwoLineSubtitles && t.HasWords() ? TwoLineSrtLines(t.Words(), o.LineLength, t.DurationMs)
                                                   : PlainSrtLines(t);
     };
     format.Read = ReadSrt;

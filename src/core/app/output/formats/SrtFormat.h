@@ -5,8 +5,10 @@
 
 TOutputFormat SrtFormat();
 
-// Cues of at most two balanced lines laid out from the word times (LayOutCues in CueLayout.h).
-QStringList TwoLineSrtLines(const QList<TTimedWord>& words, int lineLength);
+// Cues of at most two balanced lines laid out from the word times (LayOutCues in CueLayout.h),
+// none ending after durationMs when it is known.
+QStringList TwoLineSrtLines(const QList<TTimedWord>& words, int lineLength,
+                            qint64 durationMs = 0);
 // One cue per segment, as the recognizer writes its SRT.
 QStringList PlainSrtLines(const TTranscript& transcript);
 // Cues with or without their numbers; a cue's lines become its segment's text, one per line.

@@ -32,9 +32,9 @@ QString VttEscaped(QString text) {
         .replace(QLatin1Char('>'), QLatin1String("&gt;"));
 }
 
-QStringList TwoLineVttLines(const QList<TTimedWord>& words, int lineLength) {
+QStringList TwoLineVttLines(const QList<TTimedWord>& words, int lineLength, qint64 durationMs) {
     QStringList lines{QStringLiteral("WEBVTT"), QString()};
-    for (const TCue& cue : LayOutCues(words, lineLength)) {
+    for (const TCue& cue : LayOutCues(words, lineLength, durationMs)) {
         lines.append(vttTimes(cue.StartMs, cue.EndMs));
         for (const QString& line : cue.Lines)
             lines.append(VttEscaped(line));
@@ -100,7 +100,7 @@ TOutputFormat VttFormat() {
     format.RecognizerFlag = QStringLiteral(" -ovtt");
     format.NeedsWords = [](const TWriteOptions& o) { return o.TwoLineSubtitles; };
     format.Write = [](const TTranscript& t, const TWriteOptions& o) {
-        return o.TwoLineSubtitles && t.HasWords() ? TwoLineVttLines(t.Words(), o.LineLength)
+        return o.TwoLineSubtitles && t.HasWords() ? TwoLineVttLines(t.Words(), o.LineLength, t.DurationMs)
                                                   : PlainVttLines(t);
     };
     format.Read = ReadVtt;

@@ -6,8 +6,10 @@
 
 TOutputFormat VttFormat();
 
-// Cues of at most two balanced lines laid out from the word times (LayOutCues in CueLayout.h).
-QStringList TwoLineVttLines(const QList<TTimedWord>& words, int lineLength);
+// Cues of at most two balanced lines laid out from the word times (LayOutCues in CueLayout.h),
+// none ending after durationMs when it is known.
+QStringList TwoLineVttLines(const QList<TTimedWord>& words, int lineLength,
+                            qint64 durationMs = 0);
 // One cue per segment.
 QStringList PlainVttLines(const TTranscript& transcript);
 // The header, then cues (NOTE, STYLE and REGION blocks skipped); tags are removed from the text and
