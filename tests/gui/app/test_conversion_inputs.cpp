@@ -160,8 +160,9 @@ private Q_SLOTS:
         QVERIFY(fx.waitIdle());
         QCOMPARE(fx.results(), (QStringList{"Error", "Error"}));
         QCOMPARE(fx.scripted.dialogs.exceptions.size(), 0);
-        QVERIFY(!form.Jobs().note(0).isEmpty());
-        QVERIFY(!form.Jobs().note(1).isEmpty());
+        QCOMPARE(fx.scripted.dialogs.boxes.size(), 0);
+        QVERIFY(form.Jobs().note(0).contains(QStringLiteral("whisper-cli")));
+        QVERIFY(form.Jobs().note(1).contains(QStringLiteral("whisper-cli")));
     }
 
     void lineLengthInNativeDigitsReachesTheRecognizer() {

@@ -72,6 +72,14 @@ void TConversionEngine::EnsureRunner() {
         else
             HandleLine(ANewLine);
     });
+    // A program that cannot be started (gone, not executable) fails its job with the reason in
+    // the row; the run goes on and never waits on a box.
+    FRunner->setOnExecuteError([this](TDosCommand*, const Exception& AE, bool& AHandled) {
+        AHandled = true;
+        FFailureReason = AE.message();
+        FConsoleLines.append(FFailureReason);
+        emit startFailed(FFailureReason);
+    });
     FRunner->setOnTerminated([this](TDosCommand*) { JobTerminated(); });
 }
 
@@ -253,6 +261,7 @@ bool TConversionEngine::RunCommand(const QString& commandLine) {
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const Exception*>(&e);
         const QString message = own ? own->message() : QString::fromLocal8Bit(e.what());
+        FFailureReason = message;
         FConsoleLines.append(message);
         emit startFailed(message);
         QMetaObject::invokeMethod(this, &TConversionEngine::JobTerminated, Qt::QueuedConnection);
