@@ -433,7 +433,7 @@ private Q_SLOTS:
                         QStringList{input});
         QVERIFY(r.finished);
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(RecordedRuns(argsFile()).size(), runs);
+        QCOMPARE(testenv::recordedRuns(argsFile()).size(), runs);
         const QList<QJsonObject> jobs = JsonLines(r);
         QCOMPARE(jobs.size(), 1);
         QCOMPARE(jobs.first().value(QStringLiteral("error")).toString(),
@@ -447,7 +447,7 @@ private Q_SLOTS:
         const CliResult r =
             program.run({QStringLiteral("convert"), QStringLiteral("--json"), input});
         QVERIFY(r.finished);
-        QCOMPARE(RecordedRuns(argsFile()).size(), 1);
+        QCOMPARE(testenv::recordedRuns(argsFile()).size(), 1);
         const QList<QJsonObject> jobs = JsonLines(r);
         QCOMPARE(jobs.size(), 1);
         QVERIFY(!jobs.first()

@@ -70,7 +70,7 @@ private Q_SLOTS:
         QSignalSpy notes(&fx.engine, &TConversionEngine::jobNote);
         QVERIFY(fx.runToEnd());
         QCOMPARE(fx.results(), QStringList{"Error"});
-        QCOMPARE(runsIn(args).size(), 1);
+        QCOMPARE(testenv::recordedRuns(args).size(), 1);
         QCOMPARE(notes.size(), 0);
         QCOMPARE(fx.engine.RecognizerSignal(), 0);
     }
