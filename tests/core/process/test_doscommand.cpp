@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -627,8 +628,10 @@ private slots:
             childCommand({"pwd", "env:VELTRINO_RUNNER_TEST", "env:HOME", "nice"}));
         command.Execute();
         QTRY_COMPARE_WITH_TIMEOUT(rec.terminated, 1, RunTimeout);
+        // The class moves the child's nice value from ours (19 when the test runs at 0).
+        const int lowest = std::min(::getpriority(PRIO_PROCESS, 0) + 19, 19);
         QCOMPARE(command.Lines(), (QStringList{QFileInfo(dir.path()).canonicalFilePath(), "yes",
-                                               testenv::home(), "19"}));
+                                               testenv::home(), QString::number(lowest)}));
     }
 
     void environmentAsItWasWhenTheRunStarted() {
