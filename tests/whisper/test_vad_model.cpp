@@ -4,6 +4,7 @@
 // spoken stretches within 0.3 s at both ends, and none lies in the silences. A model whose weights
 // were mapped wrongly (gates out of order, kernels transposed) finds other segments or none.
 
+#include "DetectorFiles.h"
 #include "GeneratedAudio.h"
 #include "TestEnvironment.h"
 
@@ -150,22 +151,12 @@ class TestVadModel : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        FTool = QStringLiteral(VELTRINO_WHISPER_CLI);
-        if (!QFileInfo(FTool).isExecutable())
-            QSKIP(qPrintable(QStringLiteral("whisper-cli is not built in this tree (%1); configure "
-                                            "with -DVELTRINO_WHISPER=ON")
-                                 .arg(FTool)));
-        FVadModel = QStringLiteral(VELTRINO_VAD_MODEL_FILE);
-        if (!QFileInfo::exists(FVadModel))
-            QSKIP(qPrintable(QStringLiteral("the voice-activity model is not built in this tree "
-                                            "(%1); build it with -DVELTRINO_VAD_MODEL=ON")
-                                 .arg(FVadModel)));
-        FModel = testenv::sharedTestData(QStringLiteral("for-tests-ggml-tiny.bin"));
-        if (!QFileInfo::exists(FModel))
-            QSKIP(
-                qPrintable(QStringLiteral("the test model is missing: put for-tests-ggml-tiny.bin "
-                                          "into %1")
-                               .arg(QFileInfo(FModel).absolutePath())));
+        TDetectorFiles files;
+        if (const QString missing = FindDetectorFiles(files); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        FTool = files.Tool;
+        FVadModel = files.VadModel;
+        FModel = files.Model;
         const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
         if (espeak.isEmpty())
             QSKIP("espeak-ng is not installed (tools/deps.sh)");

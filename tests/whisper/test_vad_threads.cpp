@@ -5,6 +5,7 @@
 // whose code it runs. whisper.cpp's own detector takes a fixed four threads (a team of four, three
 // workers, whatever -t says); our patch of its source gives it one.
 
+#include "DetectorFiles.h"
 #include "GeneratedAudio.h"
 #include "TestEnvironment.h"
 
@@ -64,22 +65,12 @@ class TestVadThreads : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        FTool = QStringLiteral(VELTRINO_WHISPER_CLI);
-        if (!QFileInfo(FTool).isExecutable())
-            QSKIP(qPrintable(QStringLiteral("whisper-cli is not built in this tree (%1); configure "
-                                            "with -DVELTRINO_WHISPER=ON")
-                                 .arg(FTool)));
-        FVadModel = QStringLiteral(VELTRINO_VAD_MODEL_FILE);
-        if (!QFileInfo::exists(FVadModel))
-            QSKIP(qPrintable(QStringLiteral("the voice-activity model is not built in this tree "
-                                            "(%1); build it with -DVELTRINO_VAD_MODEL=ON")
-                                 .arg(FVadModel)));
-        FModel = testenv::sharedTestData(QStringLiteral("for-tests-ggml-tiny.bin"));
-        if (!QFileInfo::exists(FModel))
-            QSKIP(
-                qPrintable(QStringLiteral("the test model is missing: put for-tests-ggml-tiny.bin "
-                                          "into %1")
-                               .arg(QFileInfo(FModel).absolutePath())));
+        TDetectorFiles files;
+        if (const QString missing = FindDetectorFiles(files); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        FTool = files.Tool;
+        FVadModel = files.VadModel;
+        FModel = files.Model;
         QVERIFY(FRoot.isValid());
         FAudio = FRoot.filePath(QStringLiteral("noise.wav"));
         QVERIFY(testenv::writeFile(FAudio, GeneratedWav(3, 3000)));
