@@ -95,9 +95,10 @@ public:
             FLongGaps.append(FLongGaps.back() + (gapAfter(words, i) >= kCueBreakPauseMs ? 1 : 0));
     }
 
-    QList<TCue> cues() const {
+    QList<TCue> cues() const { return cuesAt(bestCueStarts()); }
+
+    QList<TCue> cuesAt(const QList<qsizetype>& starts) const {
         QList<TCue> cues;
-        const QList<qsizetype> starts = bestCueStarts();
         for (qsizetype k = 0; k < starts.size(); ++k) {
             const qsizetype last = (k + 1 < starts.size() ? starts[k + 1] : FWords.size()) - 1;
             TCue cue;
@@ -271,6 +272,11 @@ TBreakKind BreakKindAfter(const QList<TTimedWord>& words, qsizetype index) {
 
 QList<TCue> LayOutCues(const QList<TTimedWord>& words, int lineLength) {
     return TCueLayout(words, lineLength).cues();
+}
+
+QList<TCue> LayOutCuesAt(const QList<TTimedWord>& words, int lineLength,
+                         const QList<qsizetype>& starts) {
+    return TCueLayout(words, lineLength).cuesAt(starts);
 }
 
 // The last word of each lyric line: a line ends after a sentence and at a pause longer than

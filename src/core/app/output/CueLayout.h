@@ -85,6 +85,11 @@ TBreakKind BreakKindAfter(const QList<TTimedWord>& words, qsizetype index);
 // Cues of at most kMaxCueLines lines, each at most lineLength wide (a single longer word stands
 // alone on its line); lineLength <= 0 means kDefaultLineLength.
 QList<TCue> LayOutCues(const QList<TTimedWord>& words, int lineLength);
+// Cues that start at the given words (ascending, the first 0) instead of the best places, their
+// lines and times laid out as LayOutCues does; the words of each cue must fit kMaxCueLines lines
+// (or be a single word).
+QList<TCue> LayOutCuesAt(const QList<TTimedWord>& words, int lineLength,
+                         const QList<qsizetype>& starts);
 
 // The last word of each lyric line: lines break after sentence punctuation and at pauses longer
 // than kLyricPauseMs; a stretch wider than lineLength (<= 0: no limit) takes as few lines as fit,
