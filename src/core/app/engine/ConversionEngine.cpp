@@ -1,5 +1,7 @@
 #include "core/app/engine/ConversionEngine.h"
 
+#include "core/app/align/LyricsTag.h"
+#include "core/app/align/WordAlignment.h"
 #include "core/app/engine/FailureReport.h"
 #include "core/app/engine/JobFiles.h"
 #include "core/app/engine/JobListModel.h"
@@ -25,6 +27,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 
 TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
     : QObject(parent), FJobs(jobs) {
@@ -59,7 +62,9 @@ void TConversionEngine::EnsureRunner() {
     FRunner->setMaxTimeAfterBeginning(0);
     FRunner->setMaxTimeAfterLastOutput(0);
     FRunner->setOnNewLine([this](TDosCommand*, const QString& ANewLine, TOutputType) {
-        if (FStep == TStep::Decode)
+        if (FStep == TStep::Tags)
+            FTagAnswer += ANewLine.toUtf8() + '\n';
+        else if (FStep == TStep::Decode)
             HandleDecodeLine(ANewLine);
         else
             HandleLine(ANewLine);
@@ -179,6 +184,8 @@ void TConversionEngine::EndWithoutRecognizer() {
 void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfile) {
     FConsoleLines.clear();
     FTranscript = {};
+    FText.reset();
+    FHeardShare.reset();
     FRecognizerStarted = false;
     FModelFile = ModelFileOf(FSettings.ModelIndex);
     if (!QFileInfo::exists(FModelFile)) {
@@ -217,11 +224,61 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
         EndWithoutRecognizer();
         return;
     }
-    if (NeedsDecoding(DisplayPathText(Infile))) {
+    if (PrepareText(Infile, input))
+        StartDecodingOrRecognizer(Infile, input);
+}
+
+void TConversionEngine::StartDecodingOrRecognizer(const QString& caption, const QString& input) {
+    if (NeedsDecoding(DisplayPathText(caption))) {
         StartDecoding(input);
         return;
     }
     StartRecognizer(input);
+}
+
+bool TConversionEngine::PrepareText(const QString& caption, const QString& input) {
+    const int row = FJobs.rowOf(FCurrentRowId);
+    const QString attached = row >= 0 ? FJobs.textFile(row) : QString();
+    if (!attached.isEmpty()) {
+        // Read before minutes of recognition: a text that cannot be used ends the job now.
+        TTextReading reading = ReadAlignmentTextFile(attached);
+        if (!reading.Text) {
+            FConsoleLines.append(QStringLiteral("The text could not be used: ") + reading.Problem);
+            EndWithoutRecognizer();
+            return false;
+        }
+        FText = std::move(reading.Text);
+        if (FText->NarrowEncoding)
+            Note(QStringLiteral("The text %1 is not UTF-8; it was read in the system's encoding.")
+                     .arg(FText->Name));
+        return true;
+    }
+    if (!FSettings.TextFromTags)
+        return true;
+    const QString ffprobe = FFfprobeProgram.isEmpty() ? FindFfprobe() : FFfprobeProgram;
+    if (ffprobe.isEmpty() || !QFileInfo(ffprobe).isExecutable()) {
+        Note(QStringLiteral("The lyrics tag could not be read: ffprobe (part of ffmpeg) was not "
+                            "found. The file was recognised without a text."));
+        return true;
+    }
+    FStep = TStep::Tags;
+    FTagAnswer.clear();
+    FPendingCaption = caption;
+    FPendingInput = input;
+    RunCommand(LyricsTagCommandLine(ffprobe, input));
+    return false;
+}
+
+void TConversionEngine::ContinueAfterTags() {
+    FStep = TStep::Recognize;
+    if (const std::optional<QString> lyrics = LyricsOfProbeAnswer(std::exchange(FTagAnswer, {}))) {
+        TTextReading reading = AlignmentTextOf(*lyrics, QStringLiteral("the lyrics tag"));
+        if (reading.Text)
+            FText = std::move(reading.Text);
+        else
+            Note(reading.Problem + QStringLiteral(" The file was recognised without a text."));
+    }
+    StartDecodingOrRecognizer(FPendingCaption, FPendingInput);
 }
 
 bool TConversionEngine::RunCommand(const QString& commandLine) {
@@ -289,12 +346,19 @@ void TConversionEngine::StartRecognizer(const QString& input) {
     const QList<const TOutputFormat*> formats = OutputFormatsOf(FSettings.Formats);
     const TWriteOptions writing{FSettings.LineLength, FSettings.WordTimedLyrics,
                                 FSettings.TwoLineSubtitles};
-    const bool words = std::any_of(formats.cbegin(), formats.cend(),
+    // A text is timed by the recognized words, whatever the formats are.
+    const bool words = FText.has_value() ||
+                       std::any_of(formats.cbegin(), formats.cend(),
                                    [&](const TOutputFormat* f) { return f->WantsWords(writing); });
     const TRecognizerFiles files{FWhisperFolder + QStringLiteral("whisper-cli"),
                                  ShortPath(FModelFile), input, FJob->RecognizerOutputBase(words),
                                  VadModelFile()};
     FArgs = RecognizerArgumentsFor(FSettings, formats, files);
+    if (FText) {
+        FArgs.WordJson = true;
+        if (FSettings.TextAsPrompt)
+            FArgs.Prompt = PromptOfText(*FText);
+    }
     FAudioDuration = 0.0;
     FRunLinesFrom = FConsoleLines.size();
     FRecognizerStarted = true;
@@ -396,6 +460,8 @@ bool TConversionEngine::FinishJobOutput() {
     // to its end.
     const bool recognized =
         FRecognizerStarted && FRunner->EndStatus() == esProcess && FRunner->ExitCode() == 0;
+    if (FText)
+        return FinishAlignedOutput(words, recognized);
     const TWriteOptions writing{FSettings.LineLength, FSettings.WordTimedLyrics,
                                 FSettings.TwoLineSubtitles};
     bool ok = false;
@@ -406,10 +472,48 @@ bool TConversionEngine::FinishJobOutput() {
     return ok;
 }
 
+bool TConversionEngine::FinishAlignedOutput(const std::optional<TTranscript>& words,
+                                            bool recognized) {
+    // The recognizer's own outputs are not the text's: a run that failed writes nothing.
+    if (!recognized) {
+        FJob->RemoveTemporaries();
+        return false;
+    }
+    const TAlignmentOutcome outcome =
+        AlignTextToWords(FText->Lines, words ? words->Words() : QList<TTimedWord>(),
+                         FTranscript.DurationMs, FSettings.MinimumMatch);
+    if (outcome.Words > 0)
+        FHeardShare = outcome.HeardShare();
+    if (!outcome.Ok) {
+        Note(QStringLiteral("The text could not be aligned: ") + outcome.Problem);
+        FJob->RemoveTemporaries();
+        return false;
+    }
+    Note(QStringLiteral("%1 of the words of %2 were heard.")
+             .arg(HeardPercentText(outcome.HeardShare()), FText->Name));
+    TTranscript aligned = outcome.Aligned.Transcript;
+    aligned.Source = FTranscript.Source;
+    aligned.Language = FTranscript.Language;
+    aligned.Model = FTranscript.Model;
+    aligned.DurationMs = FTranscript.DurationMs;
+    FTranscript = std::move(aligned);
+    const TWriteOptions writing{FSettings.LineLength, FSettings.WordTimedLyrics,
+                                FSettings.TwoLineSubtitles};
+    bool ok = false;
+    FConsoleLines.append(
+        FJob->WriteAlignedOutputs(outcome.Aligned, writing, FSettings.Encoding, &ok));
+    FJob->RemoveTemporaries();
+    return ok;
+}
+
 void TConversionEngine::JobTerminated() {
     if (!FRunning)
         return;
     if (!FStopRequested && FJobs.rowOf(FCurrentRowId) >= 0) {
+        if (FStep == TStep::Tags) {
+            ContinueAfterTags();
+            return;
+        }
         if (FStep == TStep::Decode) {
             if (DecodingSucceeded()) {
                 // The bar runs without a position again while the recognizer loads its model.

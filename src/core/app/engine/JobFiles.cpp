@@ -1,5 +1,6 @@
 #include "core/app/engine/JobFiles.h"
 
+#include "core/app/align/AlignedOutputs.h"
 #include "core/app/output/NewFiles.h"
 #include "core/app/output/OutputNames.h"
 #include "core/app/output/RecognizerOutputFile.h"
@@ -205,6 +206,11 @@ QString TJobFiles::WriteOne(TOutput& output, const TTranscript* words,
                       KeepUnsaved({}, output.TempFile, output.FinalBase);
         }
     }
+    return Save(output, bytes, problem);
+}
+
+QString TJobFiles::Save(TOutput& output, const std::optional<QByteArray>& bytes,
+                        QString problem) {
     if (bytes) {
         QString error;
         const QString written = WriteNewFile(output.FinalFile, output.FinalBase, *bytes, &error);
@@ -229,6 +235,24 @@ QStringList TJobFiles::WriteOutputs(const TTranscript* words, const TTranscript*
     QStringList problems;
     for (TOutput& output : FOutputs) {
         const QString problem = WriteOne(output, words, transcript, options, encoding);
+        *ok = *ok && output.Written;
+        if (!problem.isEmpty())
+            problems.append(problem);
+    }
+    return problems;
+}
+
+QStringList TJobFiles::WriteAlignedOutputs(const TAlignedText& aligned,
+                                           const TWriteOptions& options,
+                                           TOutputEncoding encoding, bool* ok) {
+    *ok = !FOutputs.isEmpty();
+    QStringList problems;
+    for (TOutput& output : FOutputs) {
+        output.Written = false;
+        const QString problem =
+            Save(output,
+                 EncodeOutputLines(AlignedOutputLines(*output.Format, aligned, options), encoding),
+                 QString());
         *ok = *ok && output.Written;
         if (!problem.isEmpty())
             problems.append(problem);

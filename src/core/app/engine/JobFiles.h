@@ -17,6 +17,7 @@
 
 #include <optional>
 
+struct TAlignedText;
 struct TJobSettings;
 
 class TJobFiles {
@@ -64,6 +65,10 @@ public:
     // not be saved is kept in the data folder's "Unsaved" folder.
     QStringList WriteOutputs(const TTranscript* words, const TTranscript* transcript,
                              const TWriteOptions& options, TOutputEncoding encoding, bool* ok);
+    // Writes every output from a text aligned to the recording (see AlignedOutputs.h); the
+    // recognizer's own outputs are not used. As WriteOutputs otherwise.
+    QStringList WriteAlignedOutputs(const TAlignedText& aligned, const TWriteOptions& options,
+                                    TOutputEncoding encoding, bool* ok);
     // Removes what the recognizer wrote (before a second run).
     void RemoveRecognizerOutputs();
     // Removes the job's temporary files (the copy of its input, the decoded WAV, what the
@@ -94,6 +99,9 @@ private:
     QString OutputFolderLink(const QString& folder);
     QString WriteOne(TOutput& output, const TTranscript* words, const TTranscript* transcript,
                      const TWriteOptions& options, TOutputEncoding encoding);
+    // Writes the bytes (when there are any) to the output's final name, else keeps them unsaved;
+    // the recognizer's own output goes either way. The problem's line, or "".
+    QString Save(TOutput& output, const std::optional<QByteArray>& bytes, QString problem);
     QString KeepUnsaved(const QByteArray& bytes, const QString& rawFile,
                         const QString& finalBase) const;
 

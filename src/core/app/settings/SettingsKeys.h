@@ -42,6 +42,12 @@ inline const Key TranslateToEnglish{QStringLiteral("TranslateToEnglish"), QStrin
 inline const Key Prompt{QStringLiteral("Prompt"), QString()};
 // OFF passes -ng: the recognizer stays on the processor even where a graphics card is usable.
 inline const Key UseGpu{QStringLiteral("UseGPU"), QStringLiteral("ON")};
+// A text to align the recognized words to: the recording's own lyrics tag when no text is attached
+// to the job, the text as the recognizer's prompt, and the least share of the text's words that
+// must be heard (percent).
+inline const Key TextFromTags{QStringLiteral("TextFromTags"), QStringLiteral("OFF")};
+inline const Key TextAsPrompt{QStringLiteral("TextAsPrompt"), QStringLiteral("OFF")};
+inline const Key MinimumMatch{QStringLiteral("MinimumMatch"), QStringLiteral("30")};
 
 inline const QString On = QStringLiteral("ON");
 inline const QString Off = QStringLiteral("OFF");
