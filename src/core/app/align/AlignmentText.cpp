@@ -186,3 +186,11 @@ QString PromptOfText(const TAlignmentText& text, int maxChars) {
     }
     return prompt;
 }
+
+QString TextFileFor(const QString& folder, const QString& source) {
+    const QString base = folder + QLatin1Char('/') + QFileInfo(source).completeBaseName();
+    for (const QString& extension : {QStringLiteral(".txt"), QStringLiteral(".lrc")})
+        if (QFileInfo(base + extension).isFile())
+            return base + extension;
+    return {};
+}

@@ -37,5 +37,9 @@ TTextReading ReadAlignmentTextFile(const QString& path);
 // name it.
 TTextReading AlignmentTextOf(const QString& text, const QString& name);
 
+// The text in folder that goes with a source: "<folder>/<source's name without extension>.txt",
+// else ".lrc"; "" when neither is a file.
+QString TextFileFor(const QString& folder, const QString& source);
+
 // The start of the text as the recognizer's prompt: whole words, one line, at most maxChars.
 QString PromptOfText(const TAlignmentText& text, int maxChars = 600);
