@@ -35,8 +35,8 @@ bool resetPeak() {
 }
 
 QString wordOf(QRandomGenerator& random) {
-    static const char* const syllables[] = {"la", "ven", "tor", "mi", "ca", "dre", "so", "lin",
-                                            "qua", "bel", "ro", "sta", "nu", "fe", "ga", "pho"};
+    static const char* const syllables[] = {"la",  "ven", "tor", "mi",  "ca", "dre", "so", "lin",
+                                            "qua", "bel", "ro",  "sta", "nu", "fe",  "ga", "pho"};
     QString word;
     const int count = 1 + int(random.bounded(3));
     for (int i = 0; i < count; ++i)
@@ -69,7 +69,7 @@ TCase caseOf(int words) {
     for (const QString& word : text) {
         const quint32 roll = random.bounded(30);
         if (roll == 0)
-            continue; // not heard
+            continue;                                      // not heard
         QString heard = roll == 1 ? wordOf(random) : word; // misheard
         c.Heard.append({heard, ms, ms + 250, false, false, 0.9f});
         ms += 300;

@@ -165,8 +165,8 @@ QString ApplyConvertValue(const QString& option, const QString& value, TConvertO
 
 bool IsConvertValueOption(const QString& option) {
     static const QStringList valued{
-        QStringLiteral("--format"),   QStringLiteral("--max-len"),  QStringLiteral("--language"),
-        QStringLiteral("--model"),    QStringLiteral("--threads"),  QStringLiteral("--encoding"),
+        QStringLiteral("--format"),     QStringLiteral("--max-len"), QStringLiteral("--language"),
+        QStringLiteral("--model"),      QStringLiteral("--threads"), QStringLiteral("--encoding"),
         QStringLiteral("--output-dir"), QStringLiteral("--text"),    QStringLiteral("--text-dir"),
     };
     return valued.contains(option) || TextOptionOfFlag(option) || NumberOptionOfFlag(option);

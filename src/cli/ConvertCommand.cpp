@@ -126,8 +126,8 @@ private:
             return false;
         }
         for (int row = 0; row < FJobs.count(); ++row)
-            FJobs.setTextFile(row, TextFileFor(FOptions.TextFolder,
-                                               DisplayPathText(FJobs.caption(row))));
+            FJobs.setTextFile(
+                row, TextFileFor(FOptions.TextFolder, DisplayPathText(FJobs.caption(row))));
         return true;
     }
 

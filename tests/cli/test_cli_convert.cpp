@@ -148,25 +148,27 @@ private Q_SLOTS:
                                    "[00:01.00] Yesterday all my troubles\n"));
         QVERIFY(testenv::writeFile(texts + QStringLiteral("/other.txt"), "hold the line\n"));
 
-        const CliResult r = program.run({QStringLiteral("convert"), QStringLiteral("--json"),
-                                         QStringLiteral("--encoding=utf8"),
-                                         QStringLiteral("--format=txt"),
-                                         QStringLiteral("--text-dir"), texts,
-                                         audio(QStringLiteral("a.wav")),
-                                         audio(QStringLiteral("b.wav")),
-                                         audio(QStringLiteral("c.wav"))});
+        const CliResult r =
+            program.run({QStringLiteral("convert"), QStringLiteral("--json"),
+                         QStringLiteral("--encoding=utf8"), QStringLiteral("--format=txt"),
+                         QStringLiteral("--text-dir"), texts, audio(QStringLiteral("a.wav")),
+                         audio(QStringLiteral("b.wav")), audio(QStringLiteral("c.wav"))});
         QVERIFY(r.finished);
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(testenv::readFile(audio(QStringLiteral("a.txt"))), QByteArray("Hold The Line\r\n"));
+        QCOMPARE(testenv::readFile(audio(QStringLiteral("a.txt"))),
+                 QByteArray("Hold The Line\r\n"));
         QVERIFY(!QFileInfo::exists(audio(QStringLiteral("b.txt"))));
-        QCOMPARE(testenv::readFile(audio(QStringLiteral("c.txt"))), QByteArray("hold the line\r\n"));
+        QCOMPARE(testenv::readFile(audio(QStringLiteral("c.txt"))),
+                 QByteArray("hold the line\r\n"));
         const QList<QJsonObject> jobs = JsonLines(r);
         QCOMPARE(jobs.size(), 3);
         QCOMPARE(jobs[0].value(QStringLiteral("aligned")).toDouble(-1), 1.0);
         QCOMPARE(jobs[1].value(QStringLiteral("result")).toString(), QStringLiteral("Error"));
         QVERIFY(jobs[1].value(QStringLiteral("aligned")).toDouble(-1) < 0.3);
-        QVERIFY2(jobs[1].value(QStringLiteral("error")).toString().contains(
-                     QStringLiteral("could not be aligned")),
+        QVERIFY2(jobs[1]
+                     .value(QStringLiteral("error"))
+                     .toString()
+                     .contains(QStringLiteral("could not be aligned")),
                  qPrintable(jobs[1].value(QStringLiteral("error")).toString()));
         QVERIFY(!jobs[2].contains(QStringLiteral("aligned")));
 
@@ -179,10 +181,10 @@ private Q_SLOTS:
         QCOMPARE(one.exitCode, 0);
         QCOMPARE(JsonLines(one).value(0).value(QStringLiteral("aligned")).toDouble(-1), 1.0);
         QVERIFY(testenv::writeFile(text, "hold the line tonight\n"));
-        const CliResult strict = program.run(
-            {QStringLiteral("convert"), QStringLiteral("--json"), QStringLiteral("--format=txt"),
-             QStringLiteral("--min-match=100"), QStringLiteral("--text"), text,
-             audio(QStringLiteral("a.wav"))});
+        const CliResult strict =
+            program.run({QStringLiteral("convert"), QStringLiteral("--json"),
+                         QStringLiteral("--format=txt"), QStringLiteral("--min-match=100"),
+                         QStringLiteral("--text"), text, audio(QStringLiteral("a.wav"))});
         QCOMPARE(strict.exitCode, 1);
         QCOMPARE(JsonLines(strict).value(0).value(QStringLiteral("aligned")).toDouble(-1), 0.75);
 

@@ -175,9 +175,9 @@ private Q_SLOTS:
         QTest::newRow("both") << QStringList{"--text", "x.txt", "--text-dir", "d", "a.mp3"}
                               << "--text and --text-dir exclude each other" << QString()
                               << QString() << 30 << false;
-        QTest::newRow("text without value") << QStringList{"a.mp3", "--text"}
-                                            << "option --text needs a value" << QString()
-                                            << QString() << 30 << false;
+        QTest::newRow("text without value")
+            << QStringList{"a.mp3", "--text"} << "option --text needs a value" << QString()
+            << QString() << 30 << false;
     }
     void textOptions() {
         QFETCH(QStringList, args);
@@ -186,8 +186,8 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         QFETCH(int, minimum);
         QFETCH(bool, fromTags);
-        const TCliRequest r =
-            ParseCommandLine(QStringList{QStringLiteral("convert")} + args, QStringLiteral("/base"));
+        const TCliRequest r = ParseCommandLine(QStringList{QStringLiteral("convert")} + args,
+                                               QStringLiteral("/base"));
         QCOMPARE(r.Error, error);
         if (!error.isEmpty())
             return;
@@ -268,8 +268,8 @@ private Q_SLOTS:
     void jsonLineSaysTheShareHeard() {
         QFETCH(double, share);
         QFETCH(QByteArray, ending);
-        TJobRecord record{QStringLiteral("/m/a.mp3"), {}, QStringLiteral("Error"), 1.0,
-                          QStringLiteral("x")};
+        TJobRecord record{
+            QStringLiteral("/m/a.mp3"), {}, QStringLiteral("Error"), 1.0, QStringLiteral("x")};
         record.Device = QStringLiteral("processor");
         record.Aligned = share;
         const QByteArray line = JobJsonLine(record);

@@ -13,9 +13,7 @@
 namespace {
 
 QString toolTip(TAppForm& form, int row, int column) {
-    return form.Jobs()
-        .data(form.Jobs().index(row, column), Qt::ToolTipRole)
-        .toString();
+    return form.Jobs().data(form.Jobs().index(row, column), Qt::ToolTipRole).toString();
 }
 
 void select(TAppForm& form, int row) {
@@ -35,9 +33,9 @@ class TestAttachText : public QObject {
 private Q_SLOTS:
     void attachShowRemoveAndRun() {
         ConversionFixture fx;
-        const QString song = fx.input(QStringLiteral("song.mp3"),
-                                      "segment=1,3, hold the line\ntoken=1.0,1.5, hold\n"
-                                      "token=1.5,2.0, the\ntoken=2.0,3.0, line\n");
+        const QString song =
+            fx.input(QStringLiteral("song.mp3"), "segment=1,3, hold the line\ntoken=1.0,1.5, hold\n"
+                                                 "token=1.5,2.0, the\ntoken=2.0,3.0, line\n");
         const QString other = fx.input(QStringLiteral("other.mp3"));
         TAppForm& form = fx.open({song, other});
         form.ShowErrorDetails1->setChecked(false);

@@ -179,8 +179,8 @@ private:
     TStep FStep = TStep::Recognize;
     std::optional<TAlignmentText> FText; // the current job's text to align, if any
     std::optional<double> FHeardShare;
-    QByteArray FTagAnswer;               // ffprobe's report of the tags, as it comes
-    QString FPendingCaption;             // the source and the file read, while the tags are read
+    QByteArray FTagAnswer;   // ffprobe's report of the tags, as it comes
+    QString FPendingCaption; // the source and the file read, while the tags are read
     QString FPendingInput;
     double FDecodeDuration = 0;  // the source's length as ffmpeg reports it
     TRecognizerArguments FArgs;  // the recognizer's run, kept for a second run on the processor

@@ -209,8 +209,7 @@ QString TJobFiles::WriteOne(TOutput& output, const TTranscript* words,
     return Save(output, bytes, problem);
 }
 
-QString TJobFiles::Save(TOutput& output, const std::optional<QByteArray>& bytes,
-                        QString problem) {
+QString TJobFiles::Save(TOutput& output, const std::optional<QByteArray>& bytes, QString problem) {
     if (bytes) {
         QString error;
         const QString written = WriteNewFile(output.FinalFile, output.FinalBase, *bytes, &error);
@@ -243,8 +242,8 @@ QStringList TJobFiles::WriteOutputs(const TTranscript* words, const TTranscript*
 }
 
 QStringList TJobFiles::WriteAlignedOutputs(const TAlignedText& aligned,
-                                           const TWriteOptions& options,
-                                           TOutputEncoding encoding, bool* ok) {
+                                           const TWriteOptions& options, TOutputEncoding encoding,
+                                           bool* ok) {
     *ok = !FOutputs.isEmpty();
     QStringList problems;
     for (TOutput& output : FOutputs) {

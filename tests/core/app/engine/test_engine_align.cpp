@@ -34,7 +34,8 @@ private Q_SLOTS:
         const QString args = fx.root.filePath(QStringLiteral("args.txt"));
         const QString text = fx.root.filePath(QStringLiteral("lyrics.txt"));
         testenv::writeFile(text, "I Walk the Line!\n\n\nBecause you are mine\n");
-        fx.jobs.append(fx.input(QStringLiteral("a.mp3"), "args_file=" + args.toUtf8() + "\n" + kHeard));
+        fx.jobs.append(
+            fx.input(QStringLiteral("a.mp3"), "args_file=" + args.toUtf8() + "\n" + kHeard));
         fx.jobs.setTextFile(0, text);
         QSignalSpy notes(&fx.engine, &TConversionEngine::jobNote);
         QVERIFY(fx.runToEnd());
@@ -82,8 +83,8 @@ private Q_SLOTS:
         const QString text = fx.root.filePath(QStringLiteral("other.txt"));
         testenv::writeFile(text, "Yesterday all my troubles seemed so far away\n"
                                  "Now it looks as though they're here to stay\n");
-        fx.jobs.appendAll({fx.input(QStringLiteral("a.mp3"), heard),
-                           fx.input(QStringLiteral("b.mp3"))});
+        fx.jobs.appendAll(
+            {fx.input(QStringLiteral("a.mp3"), heard), fx.input(QStringLiteral("b.mp3"))});
         fx.jobs.setTextFile(0, text);
         QSignalSpy reports(&fx.engine, &TConversionEngine::failureReport);
         std::optional<double> share;
@@ -93,8 +94,7 @@ private Q_SLOTS:
         });
         QVERIFY(fx.runToEnd());
         QCOMPARE(fx.results(), (QStringList{"Error", "OK"}));
-        QCOMPARE(filesIn(fx.root.filePath(QStringLiteral("out"))),
-                 (QStringList{"b.lrc", "b.srt"}));
+        QCOMPARE(filesIn(fx.root.filePath(QStringLiteral("out"))), (QStringList{"b.lrc", "b.srt"}));
         QCOMPARE(reports.size(), 1);
         const QString report = reports.first().at(1).toString();
         QVERIFY2(report.contains(QStringLiteral("could not be aligned")) && report.contains(reason),
@@ -126,9 +126,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << QByteArray("-") << QStringLiteral("does not exist");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("empty");
-        QTest::newRow("punctuation and blanks") << QByteArray(" ... !!\n\n -- \n")
-                                                << QStringLiteral("holds no words");
-        QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x00\x00\x00\x00", 10)
+        QTest::newRow("punctuation and blanks")
+            << QByteArray(" ... !!\n\n -- \n") << QStringLiteral("holds no words");
+        QTest::newRow("binary") << QByteArray("\x7f"
+                                              "ELF\x02\x01\x00\x00\x00\x00",
+                                              10)
                                 << QStringLiteral("binary");
     }
     void unusableTextsEndTheJobAtOnce() {
@@ -207,7 +209,8 @@ private Q_SLOTS:
         const QString args = fx.root.filePath(QStringLiteral("args.txt"));
         const QString text = fx.root.filePath(QStringLiteral("lyrics.txt"));
         testenv::writeFile(text, "I walk the line\nBecause you're mine\n");
-        fx.jobs.append(fx.input(QStringLiteral("a.mp3"), "args_file=" + args.toUtf8() + "\n" + kHeard));
+        fx.jobs.append(
+            fx.input(QStringLiteral("a.mp3"), "args_file=" + args.toUtf8() + "\n" + kHeard));
         fx.jobs.setTextFile(0, text);
         QVERIFY(fx.runToEnd());
         const QStringList run = testenv::recordedRuns(args).value(0);
