@@ -71,9 +71,32 @@ QString FormatChoices() {
     return keys.isEmpty() ? last : keys.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
+QString AbsoluteOf(const QString& value, const QString& relativeBase) {
+    return QDir::cleanPath(QDir::isAbsolutePath(value) ? value
+                                                       : relativeBase + QLatin1Char('/') + value);
+}
+
 // Applies one valued option of convert; an error text or empty.
-QString ApplyConvertValue(const QString& option, const QString& value, TJobSettings& job,
+QString ApplyConvertValue(const QString& option, const QString& value, TConvertOptions& o,
                           bool& formatsGiven, const QString& relativeBase) {
+    TJobSettings& job = o.Job;
+    if (option == QStringLiteral("--text") || option == QStringLiteral("--text-dir")) {
+        if (value.isEmpty())
+            return Missing(option);
+        (option == QStringLiteral("--text") ? o.TextFile : o.TextFolder) =
+            AbsoluteOf(value, relativeBase);
+        return {};
+    }
+    if (const TNumberOption* number = NumberOptionOfFlag(option)) {
+        const std::optional<int> n = NumberOptionValue(*number, value);
+        if (!n)
+            return Bad(option, value,
+                       QStringLiteral("a whole number from %1 to %2")
+                           .arg(number->Minimum)
+                           .arg(number->Maximum));
+        job.*number->Member = *n;
+        return {};
+    }
     if (option == QStringLiteral("--format")) {
         if (!formatsGiven)
             job.Formats.clear();
@@ -123,8 +146,7 @@ QString ApplyConvertValue(const QString& option, const QString& value, TJobSetti
     if (option == QStringLiteral("--output-dir")) {
         if (value.isEmpty())
             return Missing(option);
-        job.Destination = QDir::cleanPath(
-            QDir::isAbsolutePath(value) ? value : relativeBase + QLatin1Char('/') + value);
+        job.Destination = AbsoluteOf(value, relativeBase);
         job.UseSourceFolder = false;
         return {};
     }
@@ -146,11 +168,11 @@ QString ApplyConvertValue(const QString& option, const QString& value, TJobSetti
 
 bool IsConvertValueOption(const QString& option) {
     static const QStringList valued{
-        QStringLiteral("--format"),   QStringLiteral("--max-len"),  QStringLiteral("--language"),
-        QStringLiteral("--model"),    QStringLiteral("--threads"),  QStringLiteral("--encoding"),
-        QStringLiteral("--output-dir"),
+        QStringLiteral("--format"),     QStringLiteral("--max-len"), QStringLiteral("--language"),
+        QStringLiteral("--model"),      QStringLiteral("--threads"), QStringLiteral("--encoding"),
+        QStringLiteral("--output-dir"), QStringLiteral("--text"),    QStringLiteral("--text-dir"),
     };
-    return valued.contains(option) || TextOptionOfFlag(option);
+    return valued.contains(option) || TextOptionOfFlag(option) || NumberOptionOfFlag(option);
 }
 
 void ParseConvert(TArgumentWalker& walker, TCliRequest& r, const QString& relativeBase) {
@@ -170,7 +192,7 @@ void ParseConvert(TArgumentWalker& walker, TCliRequest& r, const QString& relati
             return;
         } else if (IsConvertValueOption(arg)) {
             const std::optional<QString> value = walker.TakeValue();
-            r.Error = value ? ApplyConvertValue(arg, *value, o.Job, formatsGiven, relativeBase)
+            r.Error = value ? ApplyConvertValue(arg, *value, o, formatsGiven, relativeBase)
                             : Missing(arg);
         } else if (walker.HasInlineValue()) {
             r.Error = QStringLiteral("option %1 takes no value").arg(arg);
@@ -194,6 +216,10 @@ void ParseConvert(TArgumentWalker& walker, TCliRequest& r, const QString& relati
         r.Error = QStringLiteral("--output-dir and --beside-source exclude each other");
     else if (o.Paths.isEmpty())
         r.Error = QStringLiteral("convert needs at least one file or folder");
+    else if (!o.TextFile.isEmpty() && !o.TextFolder.isEmpty())
+        r.Error = QStringLiteral("--text and --text-dir exclude each other");
+    else if (!o.TextFile.isEmpty() && o.Paths.size() > 1)
+        r.Error = QStringLiteral("--text is for a single source; give --text-dir for several");
 }
 
 void ParseFetch(TArgumentWalker& walker, TCliRequest& r) {

@@ -18,6 +18,10 @@ struct TConvertOptions {
     bool Quiet = false;
     bool Json = false;
     QStringList Paths; // as given, files or folders
+    // A text to align the single source to (--text), or the folder whose "<source's name>.txt"
+    // or ".lrc" each source is aligned to (--text-dir); absolute. Empty: none.
+    QString TextFile;
+    QString TextFolder;
 
     static TJobSettings CommandLineDefaults();
 };

@@ -2,6 +2,7 @@
 
 #include "cli/StopSignals.h"
 #include "cli/TerminalProgress.h"
+#include "core/app/align/AlignmentText.h"
 #include "core/app/engine/ConversionEngine.h"
 #include "core/app/engine/JobListModel.h"
 #include "core/app/engine/TimeLeftText.h"
@@ -96,6 +97,8 @@ public:
             return 1;
         }
         FJobs.appendAll(jobs);
+        if (!AttachTexts())
+            return 2;
         QEventLoop loop;
         QObject::connect(&FEngine, &TConversionEngine::runFinished, &loop, &QEventLoop::quit);
         QObject::connect(&FStop, &TStopSignals::stopRequested, &FEngine, &TConversionEngine::Stop);
@@ -110,6 +113,30 @@ public:
     }
 
 private:
+    // --text for the single job, or --text-dir's text of each job that has one.
+    bool AttachTexts() {
+        if (!FOptions.TextFile.isEmpty()) {
+            if (FJobs.count() != 1) {
+                std::fputs("veltrino-cli: --text is for a single source; give --text-dir for "
+                           "several\n",
+                           stderr);
+                return false;
+            }
+            FJobs.setTextFile(0, FOptions.TextFile);
+        }
+        if (FOptions.TextFolder.isEmpty())
+            return true;
+        if (!QFileInfo(FOptions.TextFolder).isDir()) {
+            std::fprintf(stderr, "veltrino-cli: the text folder does not exist: %s\n",
+                         TerminalText(FOptions.TextFolder).toLocal8Bit().constData());
+            return false;
+        }
+        for (int row = 0; row < FJobs.count(); ++row)
+            FJobs.setTextFile(
+                row, TextFileFor(FOptions.TextFolder, DisplayPathText(FJobs.caption(row))));
+        return true;
+    }
+
     void Connect() {
         QObject::connect(&FEngine, &TConversionEngine::progress, &FProgress,
                          [this](int percent) { FProgress.Progress(percent); });
@@ -168,6 +195,7 @@ private:
         record.Result = result;
         record.Seconds = double(FProgress.JobElapsedMs()) / 1000.0;
         record.Device = FEngine.DeviceUsed();
+        record.Aligned = FEngine.HeardShare();
         if (result == QStringLiteral("OK")) {
             for (const QString& output : FEngine.FinalOutputFiles())
                 record.Outputs.append(DisplayPathText(output));

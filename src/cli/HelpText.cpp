@@ -99,6 +99,15 @@ QString ConvertText() {
         options += OptionLines(option.Flag, option.FlagHelp);
     for (const TTextOption& option : TextOptions())
         options += OptionLines(option.Flag + QLatin1Char(' ') + option.ValueName, option.FlagHelp);
+    options += OptionLines(QStringLiteral("--text FILE"),
+                           QStringLiteral("time the words of FILE (lyrics or a script: plain text, "
+                                          "or .lrc, .srt,\n.vtt whose times are ignored) by the "
+                                          "single source and write them"));
+    options += OptionLines(QStringLiteral("--text-dir DIR"),
+                           QStringLiteral("the same for each source with a DIR/<its name>.txt or "
+                                          ".lrc"));
+    for (const TNumberOption& option : NumberOptions())
+        options += OptionLines(option.Flag + QLatin1Char(' ') + option.ValueName, option.FlagHelp);
     text.replace(QStringLiteral("%OPTIONS%"), options);
     return text;
 }

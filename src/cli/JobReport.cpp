@@ -50,6 +50,9 @@ QByteArray JobJsonLine(const TJobRecord& record) {
            ",\"result\":" + JsonText(record.Result) + ",\"seconds\":" + JsonText(seconds) +
            ",\"error\":" + JsonText(record.Error) +
            (record.Device.isEmpty() ? QByteArray() : ",\"device\":" + JsonText(record.Device)) +
+           (record.Aligned
+                ? ",\"aligned\":" + JsonText(std::floor(*record.Aligned * 100.0 + 1e-9) / 100.0)
+                : QByteArray()) +
            "}\n";
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 struct TJobRecord {
     QString Source;
     QStringList Outputs; // the files written
@@ -13,10 +15,12 @@ struct TJobRecord {
     double Seconds = 0;
     QString Error; // empty for OK
     QString Device{}; // where the recognizer ran; empty when its lines did not say
+    std::optional<double> Aligned{}; // the share of the job's text that was heard
 };
 
 // One compact JSON object and a line end: source, outputs, result, seconds, error, and the
-// device when it is known.
+// device when it is known, and "aligned" (the share heard, two decimals, rounded down) for a
+// job with a text.
 QByteArray JobJsonLine(const TJobRecord& record);
 
 // Why a job failed, in one line: the source's own problem when it has one (missing, unreadable),

@@ -173,6 +173,68 @@ private Q_SLOTS:
         QCOMPARE(r.errLines().size(), 3);
     }
 
+    // --text-dir pairs each source with its text by name; a source without one runs as usual;
+    // the JSON line says how much of a text was heard. --text does the same for one source.
+    void textsAreAlignedByName() {
+        const QByteArray heard = "segment=1,3, hold the line\ntoken=1.0,1.5, hold\n"
+                                 "token=1.5,2.0, the\ntoken=2.0,3.0, line";
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("a.wav")), Script(argsFile(), heard)));
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("b.wav")), Script(argsFile(), heard)));
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("c.wav")), Script(argsFile(), heard)));
+        const QString texts = work.filePath(QStringLiteral("texts"));
+        QVERIFY(QDir().mkpath(texts));
+        QVERIFY(testenv::writeFile(texts + QStringLiteral("/a.txt"), "Hold The Line\n"));
+        QVERIFY(testenv::writeFile(texts + QStringLiteral("/b.lrc"),
+                                   "[00:01.00] Yesterday all my troubles\n"));
+        QVERIFY(testenv::writeFile(texts + QStringLiteral("/other.txt"), "hold the line\n"));
+
+        const CliResult r =
+            program.run({QStringLiteral("convert"), QStringLiteral("--json"),
+                         QStringLiteral("--encoding=utf8"), QStringLiteral("--format=txt"),
+                         QStringLiteral("--text-dir"), texts, audio(QStringLiteral("a.wav")),
+                         audio(QStringLiteral("b.wav")), audio(QStringLiteral("c.wav"))});
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(testenv::readFile(audio(QStringLiteral("a.txt"))),
+                 QByteArray("Hold The Line\r\n"));
+        QVERIFY(!QFileInfo::exists(audio(QStringLiteral("b.txt"))));
+        QCOMPARE(testenv::readFile(audio(QStringLiteral("c.txt"))),
+                 QByteArray("hold the line\r\n"));
+        const QList<QJsonObject> jobs = JsonLines(r);
+        QCOMPARE(jobs.size(), 3);
+        QCOMPARE(jobs[0].value(QStringLiteral("aligned")).toDouble(-1), 1.0);
+        QCOMPARE(jobs[1].value(QStringLiteral("result")).toString(), QStringLiteral("Error"));
+        QVERIFY(jobs[1].value(QStringLiteral("aligned")).toDouble(-1) < 0.3);
+        QVERIFY2(jobs[1]
+                     .value(QStringLiteral("error"))
+                     .toString()
+                     .contains(QStringLiteral("could not be aligned")),
+                 qPrintable(jobs[1].value(QStringLiteral("error")).toString()));
+        QVERIFY(!jobs[2].contains(QStringLiteral("aligned")));
+
+        // One source with --text; --min-match 100 refuses a text not heard in full.
+        QFile::remove(audio(QStringLiteral("a.txt")));
+        const QString text = texts + QStringLiteral("/other.txt");
+        const CliResult one = program.run({QStringLiteral("convert"), QStringLiteral("--json"),
+                                           QStringLiteral("--format=txt"), QStringLiteral("--text"),
+                                           text, audio(QStringLiteral("a.wav"))});
+        QCOMPARE(one.exitCode, 0);
+        QCOMPARE(JsonLines(one).value(0).value(QStringLiteral("aligned")).toDouble(-1), 1.0);
+        QVERIFY(testenv::writeFile(text, "hold the line tonight\n"));
+        const CliResult strict =
+            program.run({QStringLiteral("convert"), QStringLiteral("--json"),
+                         QStringLiteral("--format=txt"), QStringLiteral("--min-match=100"),
+                         QStringLiteral("--text"), text, audio(QStringLiteral("a.wav"))});
+        QCOMPARE(strict.exitCode, 1);
+        QCOMPARE(JsonLines(strict).value(0).value(QStringLiteral("aligned")).toDouble(-1), 0.75);
+
+        // A text folder that is not there is a usage error before anything runs.
+        const CliResult missing =
+            program.run({QStringLiteral("convert"), QStringLiteral("--text-dir"),
+                         work.filePath(QStringLiteral("none")), audio(QStringLiteral("a.wav"))});
+        QCOMPARE(missing.exitCode, 2);
+    }
+
     void secondRunTakesNumberedNames() {
         QVERIFY(testenv::writeFile(audio(QStringLiteral("song.wav")), Script(argsFile())));
         const QStringList args{QStringLiteral("convert"), QStringLiteral("--format=srt,txt"),

@@ -17,6 +17,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -163,6 +164,63 @@ private Q_SLOTS:
                  QStringLiteral("option --prompt needs a value"));
     }
 
+    // The texts to align and the least share heard: made absolute, checked, off by default.
+    void textOptions_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<bool>("fromTags");
+        QTest::newRow("none") << QStringList{"a.mp3"} << QString() << QString() << QString() << 30
+                              << false;
+        QTest::newRow("text, relative") << QStringList{"--text", "t/x.txt", "a.mp3"} << QString()
+                                        << "/base/t/x.txt" << QString() << 30 << false;
+        QTest::newRow("text dir and tags")
+            << QStringList{"--text-dir=/l", "--text-from-tags", "a.mp3", "b.mp3"} << QString()
+            << QString() << "/l" << 30 << true;
+        QTest::newRow("least share") << QStringList{"--min-match", "55", "a.mp3"} << QString()
+                                     << QString() << QString() << 55 << false;
+        QTest::newRow("least share 0") << QStringList{"--min-match=0", "a.mp3"} << QString()
+                                       << QString() << QString() << 0 << false;
+        QTest::newRow("least share too high")
+            << QStringList{"--min-match", "101", "a.mp3"}
+            << "bad value \"101\" for --min-match (a whole number from 0 to 100)" << QString()
+            << QString() << 30 << false;
+        QTest::newRow("least share no number")
+            << QStringList{"--min-match", "half", "a.mp3"}
+            << "bad value \"half\" for --min-match (a whole number from 0 to 100)" << QString()
+            << QString() << 30 << false;
+        QTest::newRow("text for several")
+            << QStringList{"--text", "x.txt", "a.mp3", "b.mp3"}
+            << "--text is for a single source; give --text-dir for several" << QString()
+            << QString() << 30 << false;
+        QTest::newRow("both") << QStringList{"--text", "x.txt", "--text-dir", "d", "a.mp3"}
+                              << "--text and --text-dir exclude each other" << QString()
+                              << QString() << 30 << false;
+        QTest::newRow("text without value")
+            << QStringList{"a.mp3", "--text"} << "option --text needs a value" << QString()
+            << QString() << 30 << false;
+    }
+    void textOptions() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        QFETCH(QString, text);
+        QFETCH(QString, folder);
+        QFETCH(int, minimum);
+        QFETCH(bool, fromTags);
+        const TCliRequest r = ParseCommandLine(QStringList{QStringLiteral("convert")} + args,
+                                               QStringLiteral("/base"));
+        QCOMPARE(r.Error, error);
+        if (!error.isEmpty())
+            return;
+        QCOMPARE(r.Convert.TextFile, text);
+        QCOMPARE(r.Convert.TextFolder, folder);
+        QCOMPARE(r.Convert.Job.MinimumMatch, minimum);
+        QCOMPARE(r.Convert.Job.TextFromTags, fromTags);
+        QVERIFY(!r.Convert.Job.TextAsPrompt);
+    }
+
     void operandsAfterDoubleDash() {
         const TCliRequest r =
             ParseCommandLine({QStringLiteral("convert"), QStringLiteral("--quiet"),
@@ -219,6 +277,28 @@ private Q_SLOTS:
         QCOMPARE(line, expected);
         QCOMPARE(QJsonDocument::fromJson(line).object().value(QStringLiteral("source")).toString(),
                  record.Source);
+    }
+
+    // A job with a text says how much of it was heard, after the other fields, rounded down as
+    // the percentage shown elsewhere is.
+    void jsonLineSaysTheShareHeard_data() {
+        QTest::addColumn<double>("share");
+        QTest::addColumn<QByteArray>("ending");
+        QTest::newRow("87.9 %") << 0.879 << QByteArray(",\"aligned\":0.87}\n");
+        QTest::newRow("all") << 1.0 << QByteArray(",\"aligned\":1}\n");
+        QTest::newRow("none") << 0.0 << QByteArray(",\"aligned\":0}\n");
+    }
+    void jsonLineSaysTheShareHeard() {
+        QFETCH(double, share);
+        QFETCH(QByteArray, ending);
+        TJobRecord record{
+            QStringLiteral("/m/a.mp3"), {}, QStringLiteral("Error"), 1.0, QStringLiteral("x")};
+        record.Device = QStringLiteral("processor");
+        record.Aligned = share;
+        const QByteArray line = JobJsonLine(record);
+        QVERIFY2(line.endsWith(",\"device\":\"processor\"" + ending), line.constData());
+        QCOMPARE(QJsonDocument::fromJson(line).object().value(QStringLiteral("aligned")).toDouble(),
+                 std::floor(share * 100 + 1e-9) / 100);
     }
 
     void progressTexts_data() {

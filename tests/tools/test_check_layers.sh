@@ -19,6 +19,7 @@ plant core/platform/Paths.cpp core/services/translation/Translation.h
 plant cli/main.cpp gui/app/AppForm.h
 plant gui/app/AppForm.cpp cli/CliOptions.h
 plant core/app/media/FolderScan.cpp ../gui/app/AppForm.h
+plant core/app/align/WordAlignment.cpp core/app/engine/JobFiles.h
 
 if out=$("$check" "$tmp/src"); then
     echo "FAIL: planted includes were not refused"
@@ -31,12 +32,13 @@ for expected in \
     "platform (rank 0) must not include services (rank 1): core/platform/Paths.cpp" \
     "cli (rank 5) must not include gui (rank 5): cli/main.cpp" \
     "gui (rank 5) must not include cli (rank 5): gui/app/AppForm.cpp" \
-    "include reaches out of its folder: core/app/media/FolderScan.cpp"; do
+    "include reaches out of its folder: core/app/media/FolderScan.cpp" \
+    "domains (rank 3) must not include engine (rank 4): core/app/align/WordAlignment.cpp"; do
     if ! grep -qF "$expected" <<<"$out"; then
         echo "FAIL: not named: $expected"
         status=1
     fi
 done
-[ "$(wc -l <<<"$out")" -eq 6 ] || { echo "FAIL: expected six findings, got:"; echo "$out"; status=1; }
+[ "$(wc -l <<<"$out")" -eq 7 ] || { echo "FAIL: expected seven findings, got:"; echo "$out"; status=1; }
 [ "$status" -eq 0 ] && echo "PASS: the planted includes are each named"
 exit "$status"

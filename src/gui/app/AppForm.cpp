@@ -368,6 +368,17 @@ void TAppForm::CreatePopupMenus() {
                            &TAppForm::ShowinExplorer1Click);
     Properties1 =
         item(PopupMenu1, "Properties1", QStringLiteral("Properties"), &TAppForm::Properties1Click);
+    PopupMenu1->addSeparator();
+    AttachText1 = item(PopupMenu1, "AttachText1", QStringLiteral("Attach Text..."),
+                       &TAppForm::AttachText1Click);
+    RemoveText1 =
+        item(PopupMenu1, "RemoveText1", QStringLiteral("Remove Text"), &TAppForm::RemoveText1Click);
+    // Only a row that has a text offers to remove it.
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
+        const int row = SelectedRow();
+        RemoveText1->setEnabled(row >= 0 && !FJobs->textFile(row).isEmpty());
+        AttachText1->setEnabled(row >= 0);
+    });
     connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos));
     });

@@ -173,6 +173,8 @@ public Q_SLOTS:
     void CopyFilename1Click();
     void ShowinExplorer1Click();
     void Properties1Click();
+    void AttachText1Click();
+    void RemoveText1Click();
     void Button2Click();
     void ChangeDirectory1Click();
     void ShowinExplorer2Click();
@@ -272,6 +274,8 @@ public:
     QAction* CopyFilename1 = nullptr;
     QAction* ShowinExplorer1 = nullptr;
     QAction* Properties1 = nullptr;
+    QAction* AttachText1 = nullptr;
+    QAction* RemoveText1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     QAction* ChangeDirectory1 = nullptr;
     QAction* ShowinExplorer2 = nullptr;

@@ -2,6 +2,7 @@
 
 #include "gui/app/AppForm.h"
 
+#include "core/app/align/AlignmentText.h"
 #include "core/app/engine/JobListModel.h"
 #include "core/app/media/FolderScan.h"
 #include "core/app/media/MediaFormats.h"
@@ -207,6 +208,31 @@ void TAppForm::ShowinExplorer1Click() {
 void TAppForm::Properties1Click() {
     if (const auto file = existingFileOf(*FJobs, SelectedRow()))
         platform::shell().showProperties(*file);
+}
+
+void TAppForm::AttachText1Click() {
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    const QStringList picked = platform::dialogs().openFiles(
+        QStringLiteral("Attach Text"),
+        QStringLiteral("Texts|*.txt;*.lrc;*.srt;*.vtt|All Files|*.*"), QStringLiteral("txt"));
+    if (picked.isEmpty())
+        return;
+    // Checked now, so that the user learns of an unusable text before a run, not after it.
+    const TTextReading reading = ReadAlignmentTextFile(picked.first());
+    if (!reading.Text) {
+        platform::dialogs().messageBox(reading.Problem, QStringLiteral("Attach Text"),
+                                       platform::MB_ICONWARNING);
+        return;
+    }
+    FJobs->setTextFile(row, picked.first());
+}
+
+void TAppForm::RemoveText1Click() {
+    const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
+    for (const QModelIndex& index : selected)
+        FJobs->setTextFile(index.row(), QString());
 }
 
 // ---- Output folder -----------------------------------------------------------------------

@@ -81,6 +81,8 @@ private Q_SLOTS:
         QTest::newRow("two-line subtitles") << "TwoLineSubtitles1" << "TwoLineSubtitles" << false;
         QTest::newRow("media") << "IncludeMedia1" << "IncludeMedia" << false;
         QTest::newRow("gpu") << "UseGpu1" << "UseGPU" << true;
+        QTest::newRow("lyrics from tags") << "TextFromTags1" << "TextFromTags" << false;
+        QTest::newRow("text as prompt") << "TextAsPrompt1" << "TextAsPrompt" << false;
     }
     void switchItemsAreSavedAndRestored() {
         QFETCH(QString, item);

@@ -9,6 +9,8 @@
 
 // Characters of one console line kept (the runner cuts longer ones).
 constexpr int ConsoleLineLength = 4096;
+// ffprobe's answer with a lyrics tag holds the whole text on one line.
+constexpr int LyricsTagLineLength = 1 << 20;
 constexpr int ConsoleHeadLines = 200;
 constexpr int ConsoleTailLines = 2000;
 

@@ -1,5 +1,7 @@
 #include "core/app/engine/ConversionEngine.h"
 
+#include "core/app/align/LyricsTag.h"
+#include "core/app/align/WordAlignment.h"
 #include "core/app/engine/ConsoleKeep.h"
 #include "core/app/engine/FailureReport.h"
 #include "core/app/engine/JobFiles.h"
@@ -27,6 +29,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 
 TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
     : QObject(parent), FJobs(jobs) {
@@ -67,7 +70,9 @@ void TConversionEngine::EnsureRunner() {
         // A line still waiting for its end arrives again once it is complete.
         if (AType != otEntireLine)
             return;
-        if (FStep == TStep::Decode)
+        if (FStep == TStep::Tags)
+            FTagAnswer += ANewLine.toUtf8() + '\n';
+        else if (FStep == TStep::Decode)
             HandleDecodeLine(ANewLine);
         else
             HandleLine(ANewLine);
@@ -192,6 +197,8 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
     FConsoleLines.clear();
     FTranscript = {};
     FFailureReason.clear();
+    FText.reset();
+    FHeardShare.reset();
     FRecognizerStarted = false;
     if (!FSettings.AutoDetect && RecognizerLanguageCode(FSettings.LanguageItem).isEmpty()) {
         const QString& item = FSettings.LanguageItem;
@@ -243,11 +250,64 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
                              VadModelFile());
         return;
     }
-    if (NeedsDecoding(DisplayPathText(Infile))) {
+    if (PrepareText(Infile, input))
+        StartDecodingOrRecognizer(Infile, input);
+}
+
+void TConversionEngine::StartDecodingOrRecognizer(const QString& caption, const QString& input) {
+    if (NeedsDecoding(DisplayPathText(caption))) {
         StartDecoding(input);
         return;
     }
     StartRecognizer(input);
+}
+
+bool TConversionEngine::PrepareText(const QString& caption, const QString& input) {
+    const int row = FJobs.rowOf(FCurrentRowId);
+    const QString attached = row >= 0 ? FJobs.textFile(row) : QString();
+    if (!attached.isEmpty()) {
+        // Read before minutes of recognition: a text that cannot be used ends the job now.
+        TTextReading reading = ReadAlignmentTextFile(attached);
+        if (!reading.Text) {
+            EndWithoutRecognizer(QStringLiteral("The text could not be used: ") + reading.Problem);
+            return false;
+        }
+        FText = std::move(reading.Text);
+        if (FText->NarrowEncoding)
+            Note(QStringLiteral("The text %1 is not UTF-8; it was read in the system's encoding.")
+                     .arg(FText->Name));
+        return true;
+    }
+    if (!FSettings.TextFromTags)
+        return true;
+    const QString ffprobe = FFfprobeProgram.isEmpty() ? FindFfprobe() : FFfprobeProgram;
+    if (ffprobe.isEmpty() || !QFileInfo(ffprobe).isExecutable()) {
+        Note(QStringLiteral("The lyrics tag could not be read: ffprobe (part of ffmpeg) was not "
+                            "found. The file was recognised without a text."));
+        return true;
+    }
+    FStep = TStep::Tags;
+    FTagAnswer.clear();
+    FPendingCaption = caption;
+    FPendingInput = input;
+    // A lyrics tag is one line of ffprobe's answer, however long the song: the console's bound
+    // for a line is lifted for it, up to a megabyte.
+    FRunner->setMaxLineLength(LyricsTagLineLength);
+    RunCommand(LyricsTagCommandLine(ffprobe, input));
+    return false;
+}
+
+void TConversionEngine::ContinueAfterTags() {
+    FStep = TStep::Recognize;
+    FRunner->setMaxLineLength(ConsoleLineLength);
+    if (const std::optional<QString> lyrics = LyricsOfProbeAnswer(std::exchange(FTagAnswer, {}))) {
+        TTextReading reading = AlignmentTextOf(*lyrics, QStringLiteral("the lyrics tag"));
+        if (reading.Text)
+            FText = std::move(reading.Text);
+        else
+            Note(reading.Problem + QStringLiteral(" The file was recognised without a text."));
+    }
+    StartDecodingOrRecognizer(FPendingCaption, FPendingInput);
 }
 
 bool TConversionEngine::RunCommand(const QString& commandLine) {
@@ -323,12 +383,19 @@ void TConversionEngine::StartRecognizer(const QString& input) {
     const QList<const TOutputFormat*> formats = OutputFormatsOf(FSettings.Formats);
     const TWriteOptions writing{FSettings.LineLength, FSettings.WordTimedLyrics,
                                 FSettings.TwoLineSubtitles};
-    const bool words = std::any_of(formats.cbegin(), formats.cend(),
+    // A text is timed by the recognized words, whatever the formats are.
+    const bool words = FText.has_value() ||
+                       std::any_of(formats.cbegin(), formats.cend(),
                                    [&](const TOutputFormat* f) { return f->WantsWords(writing); });
     const TRecognizerFiles files{FWhisperFolder + QStringLiteral("whisper-cli"),
                                  ShortPath(FModelFile), input, FJob->RecognizerOutputBase(words),
                                  VadModelFile()};
     FArgs = RecognizerArgumentsFor(FSettings, formats, files);
+    if (FText) {
+        FArgs.WordJson = true;
+        if (FSettings.TextAsPrompt)
+            FArgs.Prompt = PromptOfText(*FText);
+    }
     FAudioDuration = 0.0;
     FRunLinesFrom = FConsoleLines.size();
     FRecognizerStarted = true;
@@ -413,6 +480,8 @@ bool TConversionEngine::FinishJobOutput() {
     // to its end.
     const bool recognized =
         FRecognizerStarted && FRunner->EndStatus() == esProcess && FRunner->ExitCode() == 0;
+    if (FText)
+        return FinishAlignedOutput(words, recognized);
     const TWriteOptions writing{FSettings.LineLength, FSettings.WordTimedLyrics,
                                 FSettings.TwoLineSubtitles};
     bool ok = false;
@@ -427,10 +496,48 @@ bool TConversionEngine::FinishJobOutput() {
     return ok;
 }
 
+bool TConversionEngine::FinishAlignedOutput(const std::optional<TTranscript>& words,
+                                            bool recognized) {
+    // The recognizer's own outputs are not the text's: a run that failed writes nothing.
+    if (!recognized) {
+        FJob->RemoveTemporaries();
+        return false;
+    }
+    const TAlignmentOutcome outcome =
+        AlignTextToWords(FText->Lines, words ? words->Words() : QList<TTimedWord>(),
+                         FTranscript.DurationMs, FSettings.MinimumMatch);
+    if (outcome.Words > 0)
+        FHeardShare = outcome.HeardShare();
+    if (!outcome.Ok) {
+        Note(QStringLiteral("The text could not be aligned: ") + outcome.Problem);
+        FJob->RemoveTemporaries();
+        return false;
+    }
+    Note(QStringLiteral("%1 of the words of %2 were heard.")
+             .arg(HeardPercentText(outcome.HeardShare()), FText->Name));
+    TTranscript aligned = outcome.Aligned.Transcript;
+    aligned.Source = FTranscript.Source;
+    aligned.Language = FTranscript.Language;
+    aligned.Model = FTranscript.Model;
+    aligned.DurationMs = FTranscript.DurationMs;
+    FTranscript = std::move(aligned);
+    const TWriteOptions writing{FSettings.LineLength, FSettings.WordTimedLyrics,
+                                FSettings.TwoLineSubtitles};
+    bool ok = false;
+    FConsoleLines.append(
+        FJob->WriteAlignedOutputs(outcome.Aligned, writing, FSettings.Encoding, &ok));
+    FJob->RemoveTemporaries();
+    return ok;
+}
+
 void TConversionEngine::JobTerminated() {
     if (!FRunning)
         return;
     if (!FStopRequested && FJobs.rowOf(FCurrentRowId) >= 0) {
+        if (FStep == TStep::Tags) {
+            ContinueAfterTags();
+            return;
+        }
         if (FStep == TStep::Decode) {
             if (DecodingSucceeded()) {
                 // The bar runs without a position again while the recognizer loads its model.

@@ -7,6 +7,7 @@
 // Everything here runs on the thread that owns the engine (the interface thread in the window);
 // the recognizer's lines and its end arrive from the runner as calls queued to that thread.
 
+#include "core/app/align/AlignmentText.h"
 #include "core/app/engine/TimeLeft.h"
 #include "core/app/output/OutputFormats.h"
 #include "core/app/recognizer/RecognizerCommand.h"
@@ -48,6 +49,8 @@ public:
     // The ffmpeg program that decodes the formats the recognizer cannot read; empty (the
     // default) looks it up on the search path at every such job.
     void setFfmpegProgram(const QString& program) { FFfmpegProgram = program; }
+    // The ffprobe program that reads a recording's lyrics tag; empty looks it up likewise.
+    void setFfprobeProgram(const QString& program) { FFfprobeProgram = program; }
     // The voice-activity model "Skip silence" uses, in the whisper folder.
     QString VadModelFile() const;
 
@@ -80,6 +83,9 @@ public:
     // The last finished job's result as data: from the word times when they were recognised,
     // else from the recognizer's segment lines; empty for a job that recognised nothing.
     const TTranscript& Transcript() const { return FTranscript; }
+    // The share of the current (or last) job's text that was heard in the recording, once its
+    // text has been aligned; nothing for a job without a text or one that did not get that far.
+    std::optional<double> HeardShare() const { return FHeardShare; }
     const QString& ModelFile() const { return FModelFile; }
     const TJobSettings& Settings() const { return FSettings; }
     // Why the current (or last) job failed, as one line, where the engine can tell: the
@@ -127,13 +133,21 @@ Q_SIGNALS:
     void runFinished(std::uint32_t elapsedMs);
 
 private:
-    enum class TStep { Decode, Recognize };
+    enum class TStep { Tags, Decode, Recognize };
     void EnsureRunner();
     bool RunCommand(const QString& commandLine);
     void StartDecoding(const QString& input);
     void HandleDecodeLine(const QString& line);
     bool DecodingSucceeded();
     void StartRecognizer(const QString& input);
+    // The job's text: the one attached to its row, else (when asked for) the recording's lyrics
+    // tag, read by ffprobe first. False when the job ends here (a text that cannot be used) or
+    // goes on once the tags are read (ContinueAfterTags).
+    bool PrepareText(const QString& caption, const QString& input);
+    void ContinueAfterTags();
+    void StartDecodingOrRecognizer(const QString& caption, const QString& input);
+    // The outputs of a job with a text: aligned and written from it, or nothing at all.
+    bool FinishAlignedOutput(const std::optional<TTranscript>& words, bool recognized);
     bool RetryOnProcessor();
     void Note(const QString& text);
     void UpdateTimeLeft();
@@ -170,7 +184,13 @@ private:
     TTranscript FTranscript;
     QString FModelFile;
     QString FFfmpegProgram;
+    QString FFfprobeProgram;
     TStep FStep = TStep::Recognize;
+    std::optional<TAlignmentText> FText; // the current job's text to align, if any
+    std::optional<double> FHeardShare;
+    QByteArray FTagAnswer;   // ffprobe's report of the tags, as it comes
+    QString FPendingCaption; // the source and the file read, while the tags are read
+    QString FPendingInput;
     double FDecodeDuration = 0;  // the source's length as ffmpeg reports it
     TRecognizerArguments FArgs;  // the recognizer's run, kept for a second run on the processor
     qsizetype FRunLinesFrom = 0; // where the last recognizer run's console lines start

@@ -1,5 +1,6 @@
 #include "core/app/engine/JobFiles.h"
 
+#include "core/app/align/AlignedOutputs.h"
 #include "core/app/output/NewFiles.h"
 #include "core/app/output/OutputNames.h"
 #include "core/app/output/RecognizerOutputFile.h"
@@ -227,16 +228,22 @@ QStringList TJobFiles::WriteOutputs(const TTranscript* words, const TTranscript*
         if (!problem.isEmpty() && !problems.contains(problem))
             problems.append(problem);
     }
-    *ok = !FOutputs.isEmpty() &&
-          std::all_of(bytes.cbegin(), bytes.cend(), [](const auto& b) { return b.has_value(); });
-    for (qsizetype i = 0; *ok && i < FOutputs.size(); ++i) {
+    *ok = WriteAll(bytes, problems);
+    return problems;
+}
+
+bool TJobFiles::WriteAll(const QList<std::optional<QByteArray>>& bytes, QStringList& problems) {
+    // All or nothing: a job that fails leaves no output of any format behind.
+    bool ok = !FOutputs.isEmpty() &&
+              std::all_of(bytes.cbegin(), bytes.cend(), [](const auto& b) { return b.has_value(); });
+    for (qsizetype i = 0; ok && i < FOutputs.size(); ++i) {
         TOutput& output = FOutputs[i];
         QString error;
         const QString written = WriteNewFile(output.FinalFile, output.FinalBase, *bytes[i], &error);
         if (written.isEmpty()) {
             problems.append(QStringLiteral("The output file could not be written: ") + error +
                             KeepUnsaved(*bytes[i], {}, output.FinalBase));
-            *ok = false;
+            ok = false;
             // Those written already go again (they are this job's own new files), and are kept
             // with the one that could not be written.
             for (qsizetype k = 0; k < i; ++k) {
@@ -250,6 +257,18 @@ QStringList TJobFiles::WriteOutputs(const TTranscript* words, const TTranscript*
         output.Written = true;
     }
     RemoveRecognizerOutputs();
+    return ok;
+}
+
+QStringList TJobFiles::WriteAlignedOutputs(const TAlignedText& aligned,
+                                           const TWriteOptions& options, TOutputEncoding encoding,
+                                           bool* ok) {
+    QList<std::optional<QByteArray>> bytes;
+    for (const TOutput& output : FOutputs)
+        bytes.append(
+            EncodeOutputLines(AlignedOutputLines(*output.Format, aligned, options), encoding));
+    QStringList problems;
+    *ok = WriteAll(bytes, problems);
     return problems;
 }
 

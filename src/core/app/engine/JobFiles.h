@@ -17,6 +17,7 @@
 
 #include <optional>
 
+struct TAlignedText;
 struct TJobSettings;
 
 class TJobFiles {
@@ -65,6 +66,10 @@ public:
     // kept in the data folder's "Unsaved" folder.
     QStringList WriteOutputs(const TTranscript* words, const TTranscript* transcript,
                              const TWriteOptions& options, TOutputEncoding encoding, bool* ok);
+    // Writes every output from a text aligned to the recording (see AlignedOutputs.h); the
+    // recognizer's own outputs are not used. As WriteOutputs otherwise.
+    QStringList WriteAlignedOutputs(const TAlignedText& aligned, const TWriteOptions& options,
+                                    TOutputEncoding encoding, bool* ok);
     // Removes what the recognizer wrote (before a second run).
     void RemoveRecognizerOutputs();
     // Removes the job's temporary files (the copy of its input, the decoded WAV, what the
@@ -97,6 +102,9 @@ private:
     QString Prepare(const TOutput& output, const TTranscript* words, const TTranscript* transcript,
                     const TWriteOptions& options, TOutputEncoding encoding,
                     std::optional<QByteArray>* bytes) const;
+    // Writes every output's bytes under its final name, all or none (see WriteOutputs); removes
+    // what the recognizer wrote. Whether all were written.
+    bool WriteAll(const QList<std::optional<QByteArray>>& bytes, QStringList& problems);
     QString KeepUnsaved(const QByteArray& bytes, const QString& rawFile,
                         const QString& finalBase) const;
 

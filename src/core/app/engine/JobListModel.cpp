@@ -30,6 +30,8 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const {
         QString text = file ? DisplayPathText(row.caption) : row.result;
         if (!file && !row.note.isEmpty())
             text = text.isEmpty() ? row.note : text + QStringLiteral(": ") + row.note;
+        if (file && !row.textFile.isEmpty())
+            text += QStringLiteral("\nText: ") + DisplayPathText(row.textFile);
         // Names and notes come from outside: a tooltip never takes them as markup.
         return PlainTextToolTip(text);
     }
@@ -64,7 +66,7 @@ int TJobListModel::appendAll(const QStringList& captions) {
         if (seen > 0)
             continue;
         seen = 1;
-        fresh.append(Row{caption, QString(), FNextId++, QString()});
+        fresh.append(Row{caption, QString(), FNextId++, QString(), QString()});
     }
     if (fresh.isEmpty())
         return 0;
@@ -88,6 +90,14 @@ void TJobListModel::setNote(int row, const QString& note) {
         return;
     FRows[row].note = note;
     const QModelIndex cell = index(row, ColumnResult);
+    Q_EMIT dataChanged(cell, cell, {Qt::ToolTipRole});
+}
+
+void TJobListModel::setTextFile(int row, const QString& path) {
+    if (row < 0 || row >= count())
+        return;
+    FRows[row].textFile = path;
+    const QModelIndex cell = index(row, ColumnFile);
     Q_EMIT dataChanged(cell, cell, {Qt::ToolTipRole});
 }
 

@@ -43,6 +43,10 @@ public:
     // processor, word times that could not be read): its result's tooltip, after the result.
     void setNote(int row, const QString& note);
     const QString& note(int row) const { return FRows.at(row).note; }
+    // A text (lyrics, a script) attached to the row's job, whose words the job times and writes
+    // instead of the recognized ones; "" for none. Shown in the file's tooltip.
+    void setTextFile(int row, const QString& path);
+    const QString& textFile(int row) const { return FRows.at(row).textFile; }
     // Clears every result and note.
     void clearResults();
     // Removes the rows at the given positions (any order, duplicates allowed).
@@ -61,6 +65,7 @@ private:
         QString result;
         RowId id;
         QString note;
+        QString textFile;
     };
     QList<Row> FRows;
     QHash<QString, int> FIndex; // caption -> how many rows carry it (0 or 1 through append)

@@ -96,9 +96,10 @@ public:
             FLongGaps.append(FLongGaps.back() + (gapAfter(words, i) >= kCueBreakPauseMs ? 1 : 0));
     }
 
-    QList<TCue> cues() const {
+    QList<TCue> cues() const { return cuesAt(bestCueStarts()); }
+
+    QList<TCue> cuesAt(const QList<qsizetype>& starts) const {
         QList<TCue> cues;
-        const QList<qsizetype> starts = bestCueStarts();
         for (qsizetype k = 0; k < starts.size(); ++k) {
             const qsizetype last = (k + 1 < starts.size() ? starts[k + 1] : FWords.size()) - 1;
             TCue cue;
@@ -270,16 +271,28 @@ TBreakKind BreakKindAfter(const QList<TTimedWord>& words, qsizetype index) {
     return TBreakKind::Plain;
 }
 
-QList<TCue> LayOutCues(const QList<TTimedWord>& words, int lineLength, qint64 durationMs) {
-    QList<TCue> cues = TCueLayout(words, lineLength).cues();
+namespace {
+
+// The reading time and the shortest cue may reach past the audio: they stop at its end.
+QList<TCue> heldInside(QList<TCue> cues, qint64 durationMs) {
     if (durationMs > 0) {
-        // The reading time and the shortest cue may reach past the audio: they stop at its end.
         for (TCue& cue : cues) {
             cue.StartMs = std::min(cue.StartMs, durationMs);
             cue.EndMs = std::clamp(cue.EndMs, cue.StartMs, durationMs);
         }
     }
     return cues;
+}
+
+} // namespace
+
+QList<TCue> LayOutCues(const QList<TTimedWord>& words, int lineLength, qint64 durationMs) {
+    return heldInside(TCueLayout(words, lineLength).cues(), durationMs);
+}
+
+QList<TCue> LayOutCuesAt(const QList<TTimedWord>& words, int lineLength,
+                         const QList<qsizetype>& starts, qint64 durationMs) {
+    return heldInside(TCueLayout(words, lineLength).cuesAt(starts), durationMs);
 }
 
 // The last word of each lyric line: a line ends after a sentence and at a pause longer than

@@ -90,6 +90,11 @@ TBreakKind BreakKindAfter(const QList<TTimedWord>& words, qsizetype index);
 // kWidestLine.
 // A cue never ends after durationMs (the audio's length; 0 when not known).
 QList<TCue> LayOutCues(const QList<TTimedWord>& words, int lineLength, qint64 durationMs = 0);
+// Cues that start at the given words (ascending, the first 0) instead of the best places, their
+// lines and times laid out as LayOutCues does; the words of each cue must fit kMaxCueLines lines
+// (or be a single word); none ends after durationMs (0: not known).
+QList<TCue> LayOutCuesAt(const QList<TTimedWord>& words, int lineLength,
+                         const QList<qsizetype>& starts, qint64 durationMs = 0);
 
 // The last word of each lyric line: lines break after sentence punctuation and at pauses longer
 // than kLyricPauseMs; a stretch wider than lineLength (<= 0: no limit; at most kWidestLine) takes

@@ -424,6 +424,10 @@ bool IsNoBlankChar(char32_t c) {
     }
 }
 
+bool StaysWithPreviousChar(char32_t c) {
+    return staysWithPrevious(c);
+}
+
 TWordReading WordsFromRecognizerJson(const QByteArray& json) {
     return wordsFrom(json, QStringLiteral("The word timing data"));
 }

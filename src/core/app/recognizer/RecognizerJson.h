@@ -39,6 +39,9 @@ TWordReading WordsFromRecognizerJson(const QByteArray& json);
 // Whether the character belongs to a script written without blanks between words, or is one of
 // the East Asian punctuation and full-width forms used with them.
 bool IsNoBlankChar(char32_t c);
+// Whether the character stays with the one before it and never starts a word or unit: combining
+// marks, joiners, modifier letters, and closing, dash and other punctuation.
+bool StaysWithPreviousChar(char32_t c);
 
 // The reading as a transcript: a segment for each of the recognizer's segments that holds words.
 TTranscript TranscriptOfWords(const TWordReading& reading);

@@ -54,6 +54,18 @@ const QList<TSwitchOption>& SwitchOptions() {
          QStringLiteral("--translate"), false, P::RecognitionWindow,
          QStringLiteral("CheckBoxTranslate"), QStringLiteral("&Translate to English"), {},
          QStringLiteral("translate the speech into English")},
+        {&settings::TextFromTags, &TJobSettings::TextFromTags, QStringLiteral("--text-from-tags"),
+         false, P::SettingsMenu, QStringLiteral("TextFromTags1"),
+         QStringLiteral("Use Lyrics From Audio Files"),
+         QStringLiteral("A file without a text of its own is aligned to the unsynced lyrics in "
+                        "its tags."),
+         QStringLiteral("align each file without --text to the unsynced lyrics in its tags")},
+        {&settings::TextAsPrompt, &TJobSettings::TextAsPrompt, QStringLiteral("--text-prompt"),
+         false, P::SettingsMenu, QStringLiteral("TextAsPrompt1"),
+         QStringLiteral("Text As Recognizer Prompt"),
+         QStringLiteral("The start of a job's text is the recognizer's prompt. A prompt of lyrics "
+                        "can make the recognizer repeat itself."),
+         QStringLiteral("give the start of a job's text to the recognizer as its prompt")},
     };
     return options;
 }
@@ -65,6 +77,31 @@ const QList<TTextOption>& TextOptions() {
          QStringLiteral("names and words the recognizer should know, as one line")},
     };
     return options;
+}
+
+const QList<TNumberOption>& NumberOptions() {
+    static const QList<TNumberOption> options{
+        {&settings::MinimumMatch, &TJobSettings::MinimumMatch, QStringLiteral("--min-match"),
+         QStringLiteral("PERCENT"), 0, 100,
+         QStringLiteral("the least share of a text's words that must be heard (default 30);\n"
+                        "below it the job fails: the text belongs to another recording")},
+    };
+    return options;
+}
+
+const TNumberOption* NumberOptionOfFlag(QStringView flag) {
+    for (const TNumberOption& option : NumberOptions())
+        if (option.Flag == flag)
+            return &option;
+    return nullptr;
+}
+
+std::optional<int> NumberOptionValue(const TNumberOption& option, const QString& value) {
+    bool ok = false;
+    const int number = value.trimmed().toInt(&ok);
+    if (!ok || number < option.Minimum || number > option.Maximum)
+        return std::nullopt;
+    return number;
 }
 
 const TSwitchOption* SwitchOptionOfFlag(QStringView flag) {
@@ -90,6 +127,9 @@ void ReadJobOptions(const TIniStore& store, TJobSettings& settings) {
     }
     for (const TTextOption& option : TextOptions())
         settings.*option.Member = OneLinePrompt(read(store, *option.Key));
+    for (const TNumberOption& option : NumberOptions())
+        settings.*option.Member = NumberOptionValue(option, read(store, *option.Key))
+                                      .value_or(option.Key->defaultValue.toInt());
 }
 
 QList<std::pair<QString, QString>> RecognitionWindowValues(const TJobSettings& settings) {

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class TIniStore;
 
 // Where the window offers an option.
@@ -38,15 +40,31 @@ struct TTextOption {
     QString FlagHelp;
 };
 
+// A whole number kept in settings.ini and given to veltrino-cli as a flag's value; a value that is
+// not a number within the bounds gives the key's default.
+struct TNumberOption {
+    const settings::Key* Key;
+    int TJobSettings::*Member;
+    QString Flag; // "--min-match": takes the number as its value
+    QString ValueName;
+    int Minimum;
+    int Maximum;
+    QString FlagHelp;
+};
+
 const QList<TSwitchOption>& SwitchOptions();
 const QList<TTextOption>& TextOptions();
+const QList<TNumberOption>& NumberOptions();
 
 // The switch a flag names, or nullptr.
 const TSwitchOption* SwitchOptionOfFlag(QStringView flag);
 const TTextOption* TextOptionOfFlag(QStringView flag);
+const TNumberOption* NumberOptionOfFlag(QStringView flag);
+// The number a value gives the option, nothing when it is not a whole number within its bounds.
+std::optional<int> NumberOptionValue(const TNumberOption& option, const QString& value);
 
-// Reads every switch and text option from the store into settings (a switch is set only by "ON"
-// or "OFF"; a text is kept to one line).
+// Reads every switch, text and number option from the store into settings (a switch is set only
+// by "ON" or "OFF"; a text is kept to one line).
 void ReadJobOptions(const TIniStore& store, TJobSettings& settings);
 // The (key, value) pairs of the options placed in the recognition window, in row order.
 QList<std::pair<QString, QString>> RecognitionWindowValues(const TJobSettings& settings);

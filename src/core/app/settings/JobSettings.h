@@ -36,4 +36,10 @@ struct TJobSettings {
     bool TranslateToEnglish = false;
     QString Prompt;
     bool UseGpu = true; // off passes -ng
+    // A text to align the words to (the job's own text comes with its row): the recording's lyrics
+    // tag when the row has none, the text as the recognizer's prompt, and the least share of its
+    // words that must be heard, in percent, below which the job fails.
+    bool TextFromTags = false;
+    bool TextAsPrompt = false;
+    int MinimumMatch = 30;
 };

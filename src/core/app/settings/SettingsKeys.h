@@ -44,6 +44,12 @@ inline const Key Prompt{QStringLiteral("Prompt"), QString()};
 inline const Key UseGpu{QStringLiteral("UseGPU"), QStringLiteral("ON")};
 // OFF once the user has declined the offer at start to download a missing base model.
 inline const Key OfferBaseModel{QStringLiteral("OfferBaseModel"), QStringLiteral("ON")};
+// A text to align the recognized words to: the recording's own lyrics tag when no text is attached
+// to the job, the text as the recognizer's prompt, and the least share of the text's words that
+// must be heard (percent).
+inline const Key TextFromTags{QStringLiteral("TextFromTags"), QStringLiteral("OFF")};
+inline const Key TextAsPrompt{QStringLiteral("TextAsPrompt"), QStringLiteral("OFF")};
+inline const Key MinimumMatch{QStringLiteral("MinimumMatch"), QStringLiteral("30")};
 
 inline const QString On = QStringLiteral("ON");
 inline const QString Off = QStringLiteral("OFF");

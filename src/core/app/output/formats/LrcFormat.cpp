@@ -7,17 +7,21 @@
 
 #include <algorithm>
 
+QString KaraokeLrcLine(const QList<TTimedWord>& words, qsizetype first, qsizetype last) {
+    QString line = QLatin1Char('[') + LrcTime(words[first].StartMs) + QLatin1Char(']');
+    for (qsizetype i = first; i <= last; ++i) {
+        if (i > first && !words[i].Glued)
+            line += QLatin1Char(' ');
+        line += QLatin1Char('<') + LrcTime(words[i].StartMs) + QLatin1Char('>') + words[i].Text;
+    }
+    return line;
+}
+
 QStringList KaraokeLrcLines(const QList<TTimedWord>& words, int lineLength) {
     QStringList lines;
     qsizetype first = 0;
     for (const qsizetype last : LyricLineEnds(words, lineLength)) {
-        QString line = QLatin1Char('[') + LrcTime(words[first].StartMs) + QLatin1Char(']');
-        for (qsizetype i = first; i <= last; ++i) {
-            if (i > first && !words[i].Glued)
-                line += QLatin1Char(' ');
-            line += QLatin1Char('<') + LrcTime(words[i].StartMs) + QLatin1Char('>') + words[i].Text;
-        }
-        lines.append(line);
+        lines.append(KaraokeLrcLine(words, first, last));
         first = last + 1;
     }
     return lines;

@@ -9,6 +9,8 @@ TOutputFormat LrcFormat();
 // break after sentence punctuation and at pauses (see LyricLineEnds in CueLayout.h); lineLength
 // <= 0 means no limit.
 QStringList KaraokeLrcLines(const QList<TTimedWord>& words, int lineLength);
+// One such line of words first..last.
+QString KaraokeLrcLine(const QList<TTimedWord>& words, qsizetype first, qsizetype last);
 // "[mm:ss.xx] text", one line per segment, as the recognizer writes its LRC (without its tag line).
 QStringList PlainLrcLines(const TTranscript& transcript);
 // Plain and word-timed LRC; metadata tags ("[ar:...]") are skipped, a line with several time tags
