@@ -433,7 +433,7 @@ private Q_SLOTS:
         for (QAction* a : form.PopupMenu1->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(texts, QStringList({"Delete", "Delete All", "-", "Open", "Copy Filename",
-                                     "Show in Explorer", "Properties"}));
+                                     "Show in Explorer", "Properties", "-", "Review..."}));
         texts.clear();
         for (QAction* a : form.PopupMenu2->actions())
             texts << a->text();

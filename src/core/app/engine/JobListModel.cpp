@@ -64,7 +64,7 @@ int TJobListModel::appendAll(const QStringList& captions) {
         if (seen > 0)
             continue;
         seen = 1;
-        fresh.append(Row{caption, QString(), FNextId++, QString()});
+        fresh.append(Row{caption, QString(), FNextId++, QString(), QStringList()});
     }
     if (fresh.isEmpty())
         return 0;
@@ -91,10 +91,16 @@ void TJobListModel::setNote(int row, const QString& note) {
     Q_EMIT dataChanged(cell, cell, {Qt::ToolTipRole});
 }
 
+void TJobListModel::setOutputs(int row, const QStringList& files) {
+    if (row >= 0 && row < count())
+        FRows[row].outputs = files;
+}
+
 void TJobListModel::clearResults() {
     for (Row& row : FRows) {
         row.result.clear();
         row.note.clear();
+        row.outputs.clear();
     }
     if (!FRows.isEmpty())
         Q_EMIT dataChanged(index(0, ColumnResult), index(count() - 1, ColumnResult));

@@ -43,7 +43,11 @@ public:
     // processor, word times that could not be read): its result's tooltip, after the result.
     void setNote(int row, const QString& note);
     const QString& note(int row) const { return FRows.at(row).note; }
-    // Clears every result and note.
+    // The files a row's job wrote, as the engine names them when the job ends; a review of the
+    // row opens them.
+    void setOutputs(int row, const QStringList& files);
+    const QStringList& outputs(int row) const { return FRows.at(row).outputs; }
+    // Clears every result, note and list of outputs.
     void clearResults();
     // Removes the rows at the given positions (any order, duplicates allowed).
     void removeRowsAt(QList<int> rows);
@@ -61,6 +65,7 @@ private:
         QString result;
         RowId id;
         QString note;
+        QStringList outputs;
     };
     QList<Row> FRows;
     QHash<QString, int> FIndex; // caption -> how many rows carry it (0 or 1 through append)
