@@ -20,7 +20,7 @@ namespace {
 const QByteArray kSongVtt = "\xEF\xBB\xBF" "WEBVTT\r\n\r\n"
                             "00:00:01.000 --> 00:00:03.000\r\nHello world\r\n\r\n"
                             "00:00:03.000 --> 00:00:06.000\r\nsecond line here\r\n\r\n"
-                            "00:00:06.000 --> 00:00:06.500\r\nthird one\r\n\r\n";
+                            "00:00:06.000 --> 00:00:07.000\r\nthird one\r\n\r\n";
 const QByteArray kSongTxt = "Hello world\r\nsecond line here\r\nthird one\r\n";
 
 void setCell(TReviewWindow& w, int row, int column, const QString& value) {
@@ -62,12 +62,12 @@ private Q_SLOTS:
         QCOMPARE(fx.read(QStringLiteral("song.srt")),
                  QByteArray("1\r\n00:00:01,200 --> 00:00:03,000\r\nHello world\r\n\r\n"
                             "2\r\n00:00:03,000 --> 00:00:06,000\r\nsecond row here\r\n\r\n"
-                            "3\r\n00:00:06,000 --> 00:00:06,500\r\nthird one\r\n\r\n"));
+                            "3\r\n00:00:06,000 --> 00:00:07,000\r\nthird one\r\n\r\n"));
         QCOMPARE(fx.read(QStringLiteral("song.vtt")),
                  QByteArray("\xEF\xBB\xBF" "WEBVTT\r\n\r\n"
                             "00:00:01.200 --> 00:00:03.000\r\nHello world\r\n\r\n"
                             "00:00:03.000 --> 00:00:06.000\r\nsecond row here\r\n\r\n"
-                            "00:00:06.000 --> 00:00:06.500\r\nthird one\r\n\r\n"));
+                            "00:00:06.000 --> 00:00:07.000\r\nthird one\r\n\r\n"));
         QCOMPARE(fx.read(QStringLiteral("song.txt")),
                  QByteArray("Hello world\r\nsecond row here\r\nthird one\r\n"));
         QVERIFY(w.statusBar()->currentMessage().startsWith(QStringLiteral("Saved song.lrc")));
@@ -118,7 +118,7 @@ private Q_SLOTS:
                  QByteArray("\xEF\xBB\xBF" "WEBVTT\r\n\r\n"
                             "00:00:01.000 --> 00:00:03.000\r\nHello there\r\n\r\n"
                             "00:00:03.000 --> 00:00:06.000\r\nsecond line here\r\n\r\n"
-                            "00:00:06.000 --> 00:00:06.500\r\nthird one\r\n\r\n"));
+                            "00:00:06.000 --> 00:00:07.000\r\nthird one\r\n\r\n"));
         QCOMPARE(w.statusBar()->currentMessage(),
                  QStringLiteral("Exported to %1.").arg(fx.path(QStringLiteral("song (2).vtt"))));
         // Exporting is no save: the opened files keep their text, the edits stay unsaved.

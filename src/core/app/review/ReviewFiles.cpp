@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -62,6 +63,32 @@ QStringList filesNamed(const QString& folder, const QString& base, const QString
     return found;
 }
 
+// Lyrics keep no line ends: a line lasts until the next starts. A cue of another file that starts
+// with a line (lyrics times are in hundredths) gives it its end, unless that end reaches past the
+// next line's start or falls before a word of the line starts; so saving unchanged lines gives
+// the cues back their own ends.
+void takeCueEnds(TTranscript& lines, const TTranscript& cues) {
+    constexpr qint64 kSameStartMs = 10;
+    QList<TTranscriptSegment>& segments = lines.Segments;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        TTranscriptSegment& line = segments[i];
+        const auto cue = std::find_if(cues.Segments.begin(), cues.Segments.end(), [&](const auto& c) {
+            return std::abs(c.StartMs - line.StartMs) <= kSameStartMs;
+        });
+        if (cue == cues.Segments.end() || cue->EndMs <= line.StartMs || cue->EndMs == line.EndMs)
+            continue;
+        if (i + 1 < segments.size() && cue->EndMs > segments[i + 1].StartMs)
+            continue;
+        if (!line.Words.isEmpty() && cue->EndMs < line.Words.last().StartMs)
+            continue;
+        for (TTimedWord& word : line.Words)
+            word.EndMs = std::min(word.EndMs, cue->EndMs);
+        if (!line.Words.isEmpty() && line.Words.last().EndMs == line.EndMs)
+            line.Words.last().EndMs = cue->EndMs;
+        line.EndMs = cue->EndMs;
+    }
+}
+
 } // namespace
 
 TFileStamp StampOfFile(const QString& path) {
@@ -77,6 +104,8 @@ std::optional<TReviewSource> OpenReviewFiles(const QStringList& files, const QSt
     TReviewSource source;
     source.Audio = audio;
     int best = -1;
+    const TOutputFormat* bestFormat = nullptr;
+    std::optional<TTranscript> cues; // the first file read that keeps cue ends
     for (const QString& path : files) {
         const TOutputFormat* format = readableFormatOf(path);
         if (!format) {
@@ -101,13 +130,18 @@ std::optional<TReviewSource> OpenReviewFiles(const QStringList& files, const QSt
                       QFileInfo(path).lastModified().toMSecsSinceEpoch(),
                       QCryptographicHash::hash(bytes, QCryptographicHash::Sha1)};
         source.Files.append(file);
+        if (!cues && format->Key != QLatin1String("lrc") && richness(*transcript, *format) >= 3)
+            cues = *transcript;
         const int score = richness(*transcript, *format);
         if (score > best) {
             best = score;
+            bestFormat = format;
             source.Transcript = std::move(*transcript);
             source.ReadFrom = path;
         }
     }
+    if (cues && bestFormat && bestFormat->Key == QLatin1String("lrc"))
+        takeCueEnds(source.Transcript, *cues);
     if (source.Files.isEmpty()) {
         *problem = source.Problems.isEmpty() ? QStringLiteral("There is no file to review.")
                                              : source.Problems.join(QLatin1Char('\n'));

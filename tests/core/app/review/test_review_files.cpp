@@ -90,6 +90,43 @@ private Q_SLOTS:
         QCOMPARE(source->Title, names.first());
     }
 
+    // Lyrics keep no line ends; read beside subtitles, their lines take the cues' ends, so the
+    // subtitles are not cut short by a save. An end that would reach into the next line is no
+    // line's end and is left alone.
+    void linesFromLyricsTakeTheCuesEnds() {
+        QTemporaryDir dir;
+        const QString lrc = dir.filePath(QStringLiteral("a.lrc"));
+        const QString srt = dir.filePath(QStringLiteral("a.srt"));
+        testenv::writeFile(lrc, kKaraoke + "[00:05.00]<00:05.00>third <00:05.60>one\r\n"
+                                           "[00:07.00]<00:07.00>last\r\n");
+        testenv::writeFile(srt, kSrt + "3\r\n00:00:05,000 --> 00:00:07,500\r\nthird one\r\n\r\n"
+                                       "4\r\n00:00:07,000 --> 00:00:07,100\r\nlast\r\n\r\n");
+        QString problem;
+        const std::optional<TReviewSource> source = OpenReviewFiles({lrc, srt}, QString(), &problem);
+        QVERIFY2(source, qPrintable(problem));
+        QCOMPARE(source->ReadFrom, lrc);
+        const QList<TTranscriptSegment>& lines = source->Transcript.Segments;
+        QCOMPARE(lines.size(), qsizetype(4));
+        // Earlier than the next line: the words end with it.
+        QCOMPARE(lines[0].EndMs, qint64(2000));
+        QCOMPARE(lines[0].Words.last().EndMs, qint64(2000));
+        QCOMPARE(lines[0].Words.last().StartMs, qint64(1500));
+        // Later than the lyrics' last word: that word lasts to the cue's end.
+        QCOMPARE(lines[1].EndMs, qint64(4000));
+        QCOMPARE(lines[1].Words.last().EndMs, qint64(4000));
+        // Into the next line: kept as read.
+        QCOMPARE(lines[2].EndMs, qint64(7000));
+        // The last line has no next one to reach into.
+        QCOMPARE(lines[3].EndMs, qint64(7100));
+
+        // Saving the unchanged lines gives the subtitles their ends back.
+        const TReviewFile& subtitles = source->Files.at(1);
+        const QByteArray written = ReviewFileBytes(source->Transcript, *subtitles.Format,
+                                                   subtitles.Encoding, subtitles.WordTimed);
+        QVERIFY2(written.contains("00:00:01,000 --> 00:00:02,000"), written.constData());
+        QVERIFY2(written.contains("00:00:02,500 --> 00:00:04,000"), written.constData());
+    }
+
     void aFileEditedIntoNonsenseNamesItsLine() {
         QTemporaryDir dir;
         const QString broken = dir.filePath(QStringLiteral("song.srt"));
@@ -172,9 +209,10 @@ private Q_SLOTS:
         QVERIFY2(SaveReviewFiles(source->Transcript, source->Files, &error), qPrintable(error));
         QCOMPARE(bytesOf(lrc), QByteArray("[00:01.00]<00:01.00>first <00:01.50>line\r\n"
                                           "[00:02.50]<00:02.50>2nd <00:03.00>line <00:03.50>two\r\n"));
+        // The cues keep their own ends (the lyrics have none).
         QCOMPARE(bytesOf(srt), QByteArray("\xEF\xBB\xBF"
-                                          "1\r\n00:00:01,000 --> 00:00:02,500\r\nfirst line\r\n\r\n"
-                                          "2\r\n00:00:02,500 --> 00:00:03,500\r\n2nd line two\r\n\r\n"));
+                                          "1\r\n00:00:01,000 --> 00:00:02,000\r\nfirst line\r\n\r\n"
+                                          "2\r\n00:00:02,500 --> 00:00:04,000\r\n2nd line two\r\n\r\n"));
         struct stat after {};
         QCOMPARE(::stat(QFile::encodeName(srt).constData(), &after), 0);
         QVERIFY(before.st_ino != after.st_ino); // a new file took the name: one rename
