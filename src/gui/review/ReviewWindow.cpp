@@ -285,6 +285,8 @@ QWidget* TReviewWindow::CreateChecksPanel() {
     ChecksView->setUniformItemSizes(true);
     ChecksView->setWordWrap(false);
     ChecksView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Wide enough for a finding ("Line 120: 48 characters on one line (at most 42)").
+    panel->setMinimumWidth(panel->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 44);
     ChecksTitle = named(plainLabel(QStringLiteral("C&hecks"), panel), "ChecksTitle");
     ChecksTitle->setBuddy(ChecksView);
     column->addWidget(ChecksTitle);
