@@ -1,6 +1,7 @@
 // Renders the application's windows to PNG files, in a home of its own so the real user's settings
 // stay untouched.
-// Usage: veltrino_screenshot <output-folder> [main|about|feedback|language|all]   (default: main)
+// Usage: veltrino_screenshot <output-folder> [main|about|feedback|language|review|all]
+//        (default: main)
 //        veltrino_screenshot <output-folder> conversion <whisper-cli> <model>
 // The second form runs a real conversion of three generated clips (one of them not audio at all)
 // and saves the finished window with its mixed results and the failure report.
@@ -10,10 +11,16 @@
 #include "gui/services/about/AboutBox.h"
 #include "gui/services/feedback/FeedbackForm.h"
 #include "gui/services/language/TranslateForm.h"
+#include "gui/review/LineTextDelegate.h"
+#include "gui/review/ReviewWindow.h"
+#include "gui/review/WaveformView.h"
+#include "core/app/review/ReviewFiles.h"
 
 #include "core/platform/Paths.h"
 
+#include "FakeAudioPlayer.h"
 #include "GeneratedAudio.h"
+#include "LongAudio.h"
 #include "ProgramHome.h"
 #include "RunEnd.h"
 
@@ -22,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFrame>
@@ -31,6 +39,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cstdio>
 
@@ -147,6 +156,64 @@ bool languageWindow(const QString& out) {
     return save(form, out + QStringLiteral("/language-window.png"));
 }
 
+// The review window over a short talk: its waveform with the lines on it, the line being heard
+// with its word marked, the checks; then a line's text being corrected in place.
+bool reviewWindow(const QString& out) {
+    QTemporaryDir talk;
+    const QString wav = talk.filePath(QStringLiteral("Interview Part 2.wav"));
+    WriteLongWav(wav, 36);
+    writeFile(talk.filePath(QStringLiteral("Interview Part 2.lrc")),
+              "[00:00.00]<00:00.00>Welcome <00:00.55>back <00:00.90>to <00:01.10>the <00:01.35>show.\r\n"
+              "[00:03.60]<00:03.60>Today <00:04.10>we <00:04.35>talk <00:04.80>about <00:05.30>rivers\r\n"
+              "[00:07.20]<00:07.20>and <00:07.50>the <00:07.70>towns <00:08.20>that <00:08.50>grew <00:08.90>along <00:09.40>them.\r\n"
+              "[00:10.80]<00:10.80>My <00:11.10>guest <00:11.50>has <00:11.80>walked <00:12.30>the <00:12.50>whole <00:12.90>Danube,\r\n"
+              "[00:14.40]<00:14.40>from <00:14.80>the <00:15.00>Black <00:15.40>Forest <00:15.90>to <00:16.10>the <00:16.30>sea.\r\n"
+              "[00:18.00]<00:18.00>Thanks <00:18.40>for <00:18.60>having <00:19.00>me.\r\n"
+              "[00:19.40]<00:19.40>It <00:19.60>took <00:19.90>me <00:20.10>four <00:20.40>months <00:20.80>and <00:21.00>two <00:21.30>pairs <00:21.60>of <00:21.80>boots, <00:22.30>and <00:22.50>I <00:22.60>would <00:22.90>do <00:23.10>it <00:23.20>again.\r\n"
+              "[00:25.20]<00:25.20>What <00:25.50>surprised <00:26.10>you <00:26.30>most?\r\n"
+              "[00:28.80]<00:28.80>The <00:29.00>people.\r\n"
+              "[00:30.00]\r\n");
+    QString problem;
+    std::optional<TReviewSource> source =
+        OpenReviewFiles({talk.filePath(QStringLiteral("Interview Part 2.lrc"))}, wav, &problem);
+    if (!source) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return false;
+    }
+    QTemporaryDir data;
+    // A player that is ready at once: a virtual screen has no sound device.
+    FakeAudioPlayers players;
+    players.durationMs = 36000;
+    TReviewWindow window(std::move(*source),
+                         {data.filePath(QStringLiteral("Review")), QString(), QString(), 42});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.resize(980, 620);
+    window.show();
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!window.Waveform->hasPeaks() && waiting.elapsed() < 20000)
+        runFor(50);
+    // The line being heard, with its word marked.
+    window.SelectRow(3);
+    if (FakeAudioPlayer* player = players.last())
+        player->advanceTo(12000);
+    window.Session().Lines().setPlaying(3, 3);
+    bool ok = save(window, out + QStringLiteral("/review-window.png"));
+    // Correcting a line in place.
+    window.SelectRow(6);
+    window.LinesView->edit(window.Session().Lines().index(6, TReviewLinesModel::ColumnText));
+    if (TLineTextEditor* editor = window.OpenTextEditor()) {
+        editor->setPlainText(QStringLiteral("It took me four months and two pairs of boots,\n"
+                                            "and I would do it again."));
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(46);
+        editor->setTextCursor(cursor);
+    }
+    ok = save(window, out + QStringLiteral("/review-editing.png")) && ok;
+    window.Session().DiscardJournal();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -179,8 +246,13 @@ int main(int argc, char** argv) {
         ok = languageWindow(out) && ok;
         known = true;
     }
+    if (all || which == QStringLiteral("review")) {
+        ok = reviewWindow(out) && ok;
+        known = true;
+    }
     if (!known) {
-        std::fprintf(stderr, "unknown window \"%s\": main, about, feedback, language or all\n",
+        std::fprintf(stderr,
+                     "unknown window \"%s\": main, about, feedback, language, review or all\n",
                      qPrintable(which));
         return 2;
     }

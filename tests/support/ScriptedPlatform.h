@@ -37,6 +37,13 @@ public:
         boxes.append({message, title, 0, captions, true});
         return nextAnswers.isEmpty() ? platform::IDNO : nextAnswers.dequeue();
     }
+    // Answers the next three-way questions, in order; IDCANCEL once they run out.
+    QQueue<int> nextThreeWayAnswers;
+    int questionWithCancel(const QString& message, platform::DialogKind,
+                           const QStringList& captions, const QString& title) override {
+        boxes.append({message, title, 0, captions, true});
+        return nextThreeWayAnswers.isEmpty() ? platform::IDCANCEL : nextThreeWayAnswers.dequeue();
+    }
     void showException(const QString& message) override { exceptions.append(message); }
     // What the pickers were asked with, in order of the calls.
     QStringList pickerFilters;      // openFiles

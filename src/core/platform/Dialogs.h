@@ -32,6 +32,18 @@ public:
     virtual int captionedMessageDialog(const QString& message, DialogKind kind,
                                        const QStringList& buttonCaptions, const QString& title) = 0;
 
+    // A question that can also be called off: Yes, No and Cancel, whose captions are replaced in
+    // that order. Returns IDYES, IDNO or IDCANCEL; where nothing is shown the answer is Cancel, so
+    // nothing is lost or done without the user.
+    virtual int questionWithCancel(const QString& message, DialogKind kind,
+                                   const QStringList& buttonCaptions, const QString& title) {
+        static_cast<void>(message);
+        static_cast<void>(kind);
+        static_cast<void>(buttonCaptions);
+        static_cast<void>(title);
+        return IDCANCEL;
+    }
+
     // The application's standard error box for an exception nobody handled.
     virtual void showException(const QString& message) = 0;
 

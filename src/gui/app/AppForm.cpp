@@ -61,6 +61,7 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
     CreateMenus();
     CreatePopupMenus();
     CreateEngine();
+    CreateReviewItems();
     FormCreate();
 }
 

@@ -11,6 +11,7 @@
 //   AppForm_Update.cpp     the update check's timer and switch
 //   AppForm_Windows.cpp    about, feedback, online help and the language window
 //   AppForm_Recognition.cpp the recognition options window
+//   AppForm_Review.cpp     the ways into the review window
 //
 // The window's own operations keep their Turkish names:
 //   WhisperIleDonustur     "convert with Whisper": runs the recognizer on one file
@@ -56,6 +57,7 @@ struct TOutputFormat;
 struct TSwitchOption;
 class TJobListModel;
 class TNewVer;
+class TReviewWindow;
 struct TUpdateResults;
 
 class TAppForm : public QMainWindow {
@@ -328,6 +330,25 @@ private:
     };
     std::shared_ptr<TUpdateResults> FUpdateCheck;
     std::unique_ptr<TNewVer, TNewVerDeleter> FNewVer;
+
+    // --- Review (AppForm_Review.cpp)
+public:
+    // Opens a review of the files, playing audio ("" for none); a window already open for the
+    // same files comes forward instead. nullptr, after a message naming the line, when none of
+    // the files can be read.
+    TReviewWindow* OpenReview(const QStringList& files, const QString& audio);
+    // Reviews a finished row's outputs; false when the row has none to review.
+    bool ReviewRow(int row);
+    QAction* Review1 = nullptr;        // the job list's context menu
+    QAction* OpenForReview1 = nullptr; // File menu
+public Q_SLOTS:
+    void Review1Click();
+    void OpenForReview1Click();
+
+private:
+    void CreateReviewItems();
+    // Closes every review window, each asking about its unsaved edits; false when one stays.
+    bool CloseReviewWindows();
 
     // --- Model download (AppForm_Download.cpp). Declared last so that it goes first when the
     // window is destroyed: running downloads are stopped while the controls still exist.

@@ -230,6 +230,10 @@ void TAppForm::Exit1Click() {
 }
 
 void TAppForm::closeEvent(QCloseEvent* event) {
+    if (!CloseReviewWindows()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

@@ -2,6 +2,7 @@
 #include "core/platform/NamedMutex.h"
 #include "gui/app/AppForm.h"
 #include "gui/app/Application.h"
+#include "gui/platform/QtAudioPlayer.h"
 #include "gui/platform/QtPlatform.h"
 
 #include <QMenuBar>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     platform::QtShell shell;
     platform::setDialogs(&dialogs);
     platform::setShell(&shell);
+    platform::installQtAudioPlayer();
 
     TAppForm form;
     form.resize(789, 491 + form.menuBar()->sizeHint().height());
@@ -32,5 +34,6 @@ int main(int argc, char** argv) {
     const int result = app.exec();
     platform::setDialogs(nullptr);
     platform::setShell(nullptr);
+    platform::setAudioPlayerFactory({});
     return result;
 }

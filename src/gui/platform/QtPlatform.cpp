@@ -88,6 +88,19 @@ std::unique_ptr<QMessageBox> makeConfirmation(const QString& message, DialogKind
     return box;
 }
 
+std::unique_ptr<QMessageBox> makeQuestionWithCancel(const QString& message, DialogKind kind,
+                                                    const QStringList& buttonCaptions,
+                                                    const QString& title, QWidget* parent) {
+    auto box = plainBox(iconOf(kind), title, message, QMessageBox::NoButton, parent);
+    const QList<QAbstractButton*> inOrder{box->addButton(QMessageBox::Yes),
+                                          box->addButton(QMessageBox::No),
+                                          box->addButton(QMessageBox::Cancel)};
+    for (qsizetype i = 0; i < inOrder.size() && i < buttonCaptions.size(); ++i)
+        inOrder[i]->setText(buttonCaptions[i]);
+    box->setEscapeButton(QMessageBox::Cancel);
+    return box;
+}
+
 std::unique_ptr<QMessageBox> makeExceptionBox(const QString& message, QWidget* parent) {
     return plainBox(QMessageBox::Critical, QApplication::applicationName(), message,
                     QMessageBox::Ok, parent);
@@ -103,6 +116,16 @@ int QtDialogs::captionedMessageDialog(const QString& message, DialogKind kind,
         makeConfirmation(message, kind, buttonCaptions, title, QApplication::activeWindow());
     box->exec();
     return box->clickedButton() == box->button(QMessageBox::Yes) ? IDYES : IDNO;
+}
+
+int QtDialogs::questionWithCancel(const QString& message, DialogKind kind,
+                                  const QStringList& buttonCaptions, const QString& title) {
+    const auto box =
+        makeQuestionWithCancel(message, kind, buttonCaptions, title, QApplication::activeWindow());
+    box->exec();
+    if (box->clickedButton() == box->button(QMessageBox::Yes))
+        return IDYES;
+    return box->clickedButton() == box->button(QMessageBox::No) ? IDNO : IDCANCEL;
 }
 
 void QtDialogs::showException(const QString& message) {

@@ -21,6 +21,10 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& 
 std::unique_ptr<QMessageBox> makeConfirmation(const QString& message, DialogKind kind,
                                               const QStringList& buttonCaptions,
                                               const QString& title, QWidget* parent);
+// Yes, No and Cancel, in that order, captions replaced; Escape is Cancel.
+std::unique_ptr<QMessageBox> makeQuestionWithCancel(const QString& message, DialogKind kind,
+                                                    const QStringList& buttonCaptions,
+                                                    const QString& title, QWidget* parent);
 std::unique_ptr<QMessageBox> makeExceptionBox(const QString& message, QWidget* parent);
 // The dialog openFiles shows: several existing files, the filter's entries, the default
 // extension.
@@ -32,6 +36,8 @@ public:
     void messageBox(const QString& text, const QString& caption, int flags) override;
     int captionedMessageDialog(const QString& message, DialogKind kind,
                                const QStringList& buttonCaptions, const QString& title) override;
+    int questionWithCancel(const QString& message, DialogKind kind,
+                           const QStringList& buttonCaptions, const QString& title) override;
     void showException(const QString& message) override;
     QStringList openFiles(const QString& title, const QString& filter,
                           const QString& defaultExtension) override;

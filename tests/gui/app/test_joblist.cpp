@@ -434,7 +434,7 @@ private Q_SLOTS:
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(texts, QStringList({"Delete", "Delete All", "-", "Open", "Copy Filename",
                                      "Show in Explorer", "Properties", "-", "Attach Text...",
-                                     "Remove Text"}));
+                                     "Remove Text", "-", "Review..."}));
         texts.clear();
         for (QAction* a : form.PopupMenu2->actions())
             texts << a->text();

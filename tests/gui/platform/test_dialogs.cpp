@@ -85,7 +85,10 @@ private Q_SLOTS:
                                      nullptr),
             platform::makeConfirmation(text, platform::DialogKind::Confirmation, captions,
                                        QStringLiteral("Title"), nullptr),
-            platform::makeExceptionBox(text, nullptr)};
+            platform::makeExceptionBox(text, nullptr),
+            platform::makeQuestionWithCancel(text, platform::DialogKind::Warning,
+                                             captions + QStringList{QStringLiteral("Cancel it")},
+                                             QStringLiteral("Title"), nullptr)};
         for (const auto& box : boxes) {
             QCOMPARE(box->textFormat(), Qt::PlainText);
             QCOMPARE(box->text(), text);
@@ -96,6 +99,11 @@ private Q_SLOTS:
         }
         QCOMPARE(boxes[1]->button(QMessageBox::Yes)->text(), captions[0]);
         QCOMPARE(boxes[1]->button(QMessageBox::No)->text(), captions[1]);
+        // The three-way question: the captions in the order Yes, No, Cancel; Escape cancels.
+        QCOMPARE(boxes[3]->button(QMessageBox::Yes)->text(), captions[0]);
+        QCOMPARE(boxes[3]->button(QMessageBox::No)->text(), captions[1]);
+        QCOMPARE(boxes[3]->button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel it"));
+        QCOMPARE(boxes[3]->escapeButton(), boxes[3]->button(QMessageBox::Cancel));
     }
 
     void openFilesDialogTakesTheDefaultExtension() {

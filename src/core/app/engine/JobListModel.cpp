@@ -66,7 +66,7 @@ int TJobListModel::appendAll(const QStringList& captions) {
         if (seen > 0)
             continue;
         seen = 1;
-        fresh.append(Row{caption, QString(), FNextId++, QString(), QString()});
+        fresh.append(Row{caption, QString(), FNextId++, QString(), QString(), QStringList()});
     }
     if (fresh.isEmpty())
         return 0;
@@ -101,10 +101,16 @@ void TJobListModel::setTextFile(int row, const QString& path) {
     Q_EMIT dataChanged(cell, cell, {Qt::ToolTipRole});
 }
 
+void TJobListModel::setOutputs(int row, const QStringList& files) {
+    if (row >= 0 && row < count())
+        FRows[row].outputs = files;
+}
+
 void TJobListModel::clearResults() {
     for (Row& row : FRows) {
         row.result.clear();
         row.note.clear();
+        row.outputs.clear();
     }
     if (!FRows.isEmpty())
         Q_EMIT dataChanged(index(0, ColumnResult), index(count() - 1, ColumnResult));

@@ -47,7 +47,11 @@ public:
     // instead of the recognized ones; "" for none. Shown in the file's tooltip.
     void setTextFile(int row, const QString& path);
     const QString& textFile(int row) const { return FRows.at(row).textFile; }
-    // Clears every result and note.
+    // The files a row's job wrote, as the engine names them when the job ends; a review of the
+    // row opens them.
+    void setOutputs(int row, const QStringList& files);
+    const QStringList& outputs(int row) const { return FRows.at(row).outputs; }
+    // Clears every result, note and list of outputs.
     void clearResults();
     // Removes the rows at the given positions (any order, duplicates allowed).
     void removeRowsAt(QList<int> rows);
@@ -66,6 +70,7 @@ private:
         RowId id;
         QString note;
         QString textFile;
+        QStringList outputs;
     };
     QList<Row> FRows;
     QHash<QString, int> FIndex; // caption -> how many rows carry it (0 or 1 through append)

@@ -19,6 +19,9 @@ struct TWriteOptions {
     int LineLength = 40;           // longest line; 0 or less: no limit (or the format's own)
     bool WordTimedLyrics = false;  // lyrics with every word's time
     bool TwoLineSubtitles = false; // subtitle cues of at most two balanced lines
+    // The transcript's segments are the lines as they stand (a reviewed transcript): word-timed
+    // lyrics take one line per segment instead of laying the words out again.
+    bool KeepLines = false;
 };
 
 struct TOutputFormat {

@@ -27,6 +27,25 @@ QStringList KaraokeLrcLines(const QList<TTimedWord>& words, int lineLength) {
     return lines;
 }
 
+QStringList KaraokeLrcLinesOfSegments(const TTranscript& transcript) {
+    QStringList lines;
+    for (const TTranscriptSegment& segment : transcript.Segments) {
+        if (segment.Words.isEmpty()) {
+            lines.append(PlainLrcLines({{}, {}, {}, 0, {segment}}));
+            continue;
+        }
+        const QList<TTimedWord>& words = segment.Words;
+        QString line = QLatin1Char('[') + LrcTime(segment.StartMs) + QLatin1Char(']');
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            if (i > 0 && !words[i].Glued)
+                line += QLatin1Char(' ');
+            line += QLatin1Char('<') + LrcTime(words[i].StartMs) + QLatin1Char('>') + words[i].Text;
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
 QStringList PlainLrcLines(const TTranscript& transcript) {
     QStringList lines;
     for (const TTranscriptSegment& segment : transcript.Segments) {
@@ -155,8 +174,10 @@ TOutputFormat LrcFormat() {
     format.RecognizerFlag = QStringLiteral(" -olrc");
     format.NeedsWords = [](const TWriteOptions& o) { return o.WordTimedLyrics; };
     format.Write = [](const TTranscript& t, const TWriteOptions& o) {
-        return o.WordTimedLyrics && t.HasWords() ? KaraokeLrcLines(t.Words(), o.LineLength)
-                                                 : PlainLrcLines(t);
+        if (o.WordTimedLyrics && t.HasWords())
+            return o.KeepLines ? KaraokeLrcLinesOfSegments(t)
+                               : KaraokeLrcLines(t.Words(), o.LineLength);
+        return PlainLrcLines(t);
     };
     format.Read = ReadLrc;
     return format;
