@@ -1,6 +1,6 @@
-// The formats for players, editors and scripts (JSON, ASS, TTML), each read back by a reader
-// written elsewhere: Python's json module and Qt's JSON parser, ffmpeg for the cue formats and
-// Python's XML parser (expat) for TTML. Texts
+// The formats for players, editors and scripts (JSON, ASS, TTML, complete word-timed LRC), each
+// read back by a reader written elsewhere: Python's json module and Qt's JSON parser, ffmpeg for
+// the cue formats, Python's XML parser (expat) for TTML, and a parser of LRC lines here. Texts
 // holding characters each format must escape or replace come out valid in all of them.
 #include "EngineFixture.h"
 #include "core/app/output/OutputFormats.h"
@@ -8,6 +8,7 @@
 #include "core/app/output/formats/AssFormat.h"
 #include "core/app/output/formats/JsonFormat.h"
 #include "core/app/output/formats/TtmlFormat.h"
+#include "core/app/output/formats/WordTimedLrc.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -157,6 +158,48 @@ qint64 ttmlMs(const QString& clock) {
         return -1;
     return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 +
             m.captured(3).toLongLong()) * 1000 + m.captured(4).toLongLong();
+}
+
+// A word-timed LRC line: its time, its words with their times, and the closing time.
+struct TLrcLine {
+    qint64 StartMs = -1;
+    QList<std::pair<qint64, QString>> Words;
+    qint64 EndMs = -1;
+};
+
+qint64 lrcMs(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(R"(^(\d{2,}):(\d{2})\.(\d{2})$)"));
+    const QRegularExpressionMatch m = form.match(text);
+    return m.hasMatch() ? (m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 1000 +
+                              m.captured(3).toLongLong() * 10
+                        : -1;
+}
+
+// Nothing when the line is not "[time]" followed by "<time>word" pieces and a closing "<time>".
+std::optional<TLrcLine> parseLrcLine(const QString& line) {
+    static const QRegularExpression head(QStringLiteral(R"(^\[(\d+:\d\d\.\d\d)\])"));
+    static const QRegularExpression tag(QStringLiteral(R"(<(\d+:\d\d\.\d\d)>)"));
+    const QRegularExpressionMatch m = head.match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    TLrcLine parsed;
+    parsed.StartMs = lrcMs(m.captured(1));
+    QList<QRegularExpressionMatch> tags;
+    QRegularExpressionMatchIterator it = tag.globalMatch(line, m.capturedEnd());
+    while (it.hasNext())
+        tags.append(it.next());
+    if (tags.size() < 2 || tags.first().capturedStart() != m.capturedEnd() ||
+        tags.last().capturedEnd() != line.size())
+        return std::nullopt;
+    for (qsizetype i = 0; i + 1 < tags.size(); ++i) {
+        const QString text = line.mid(tags[i].capturedEnd(),
+                                      tags[i + 1].capturedStart() - tags[i].capturedEnd());
+        if (text.trimmed().isEmpty())
+            return std::nullopt;
+        parsed.Words.append({lrcMs(tags[i].captured(1)), text});
+    }
+    parsed.EndMs = lrcMs(tags.last().captured(1));
+    return parsed;
 }
 
 } // namespace
@@ -415,6 +458,43 @@ private Q_SLOTS:
             QCOMPARE(spans[k].StartMs, words[k].StartMs);
             QCOMPARE(spans[k].EndMs, words[k].EndMs);
         }
+    }
+
+    // Complete word-timed LRC: the header (tags, length), then lines that each close with the
+    // end of their last word, in time order, never empty; plain LRC is left as it was.
+    void wordTimedLrcIsComplete() {
+        const TTranscript transcript = sample();
+        const QStringList lines = OutputFormatOfKey(u"lrc")->Write(transcript, {16, true, false});
+        QCOMPARE(lines.mid(0, 3), (QStringList{"[ti:A (Song)]", "[ar:Tom & Jerry]", "[length:00:08.00]"}));
+        const QList<TTimedWord> words = transcript.Words();
+        qsizetype next = 0;
+        qint64 last = -1;
+        for (const QString& line : lines.mid(3)) {
+            const std::optional<TLrcLine> parsed = parseLrcLine(line);
+            QVERIFY2(parsed, qPrintable(line));
+            QVERIFY(!parsed->Words.isEmpty());
+            QCOMPARE(parsed->StartMs, parsed->Words.first().first);
+            QVERIFY(parsed->StartMs >= last);
+            last = parsed->StartMs;
+            qint64 end = 0;
+            for (const auto& [start, text] : parsed->Words) {
+                QVERIFY(next < words.size());
+                QCOMPARE(text.trimmed(), words[next].Text);
+                QCOMPARE(start, words[next].StartMs / 10 * 10);
+                end = std::max(end, words[next].EndMs);
+                ++next;
+            }
+            QCOMPARE(parsed->EndMs, end / 10 * 10);
+        }
+        QCOMPARE(next, words.size());
+
+        // Words of blanks only make no line; no length or tags: no header.
+        TTranscript blank;
+        blank.Segments = TTranscript::SegmentsOfWords({word(QStringLiteral(" "), 0, 100),
+                                                       word(QStringLiteral("\n"), 100, 200)});
+        QCOMPARE(WordTimedLrcLines(blank, 40), QStringList());
+        QCOMPARE(OutputFormatOfKey(u"lrc")->Write(transcript, {16, false, false}).first(),
+                 QStringLiteral("[00:01.23] Tom & <Jerry> {\\b1}said:"));
     }
 
     // Through the engine: JSON, ASS and TTML beside the recognizer's LRC from one recognition;

@@ -2,6 +2,7 @@
 
 #include "core/app/output/CueLayout.h"
 #include "core/app/output/TimeText.h"
+#include "core/app/output/formats/WordTimedLrc.h"
 
 #include <QRegularExpression>
 
@@ -151,7 +152,7 @@ TOutputFormat LrcFormat() {
     format.RecognizerFlag = QStringLiteral(" -olrc");
     format.NeedsWords = [](const TWriteOptions& o) { return o.WordTimedLyrics; };
     format.Write = [](const TTranscript& t, const TWriteOptions& o) {
-        return o.WordTimedLyrics && t.HasWords() ? KaraokeLrcLines(t.Words(), o.LineLength)
+        return o.WordTimedLyrics && t.HasWords() ? WordTimedLrcLines(t, o.LineLength)
                                                  : PlainLrcLines(t);
     };
     format.Read = ReadLrc;
