@@ -64,7 +64,7 @@ QString Bad(const QString& option, const QString& value, const QString& allowed)
     return QStringLiteral("bad value \"%1\" for %2 (%3)").arg(value, option, allowed);
 }
 
-// "lrc, srt, vtt or txt" from the format table.
+// "lrc, srt, vtt, txt, json, ass or ttml" from the format table.
 QString FormatChoices() {
     QStringList keys = OutputFormatKeys();
     const QString last = keys.takeLast();

@@ -52,6 +52,10 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("--format"), QStringLiteral("SRT,vtt"),
                            QStringLiteral("--format=srt"), QStringLiteral("--format=txt")}
             << QList<int>{1, 2, 3} << 40 << QString() << 0 << QString() << 2;
+        QTest::newRow("every format key")
+            << QStringList{QStringLiteral("--format=ttml,JSON,ass"),
+                           QStringLiteral("--format=lrc,srt,vtt,txt")}
+            << QList<int>{6, 4, 5, 0, 1, 2, 3} << 40 << QString() << 0 << QString() << 2;
         QTest::newRow("code") << QStringList{QStringLiteral("--language=de")} << QList<int>{0} << 40
                               << QStringLiteral("German [de]") << 0 << QString() << 2;
         QTest::newRow("name") << QStringList{QStringLiteral("--language"), QStringLiteral("german")}

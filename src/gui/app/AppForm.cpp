@@ -292,6 +292,18 @@ void TAppForm::CreateMenus() {
         EncodingGroup->addAction(a);
     }
     UTF8BOM1->setChecked(true);
+    // Formats beside the output type's, from the same recognition; reached from the keyboard
+    // through the menu's mnemonics.
+    AlsoWrite1 = named(settingsMenu->addMenu(QStringLiteral("Also &Write")), "AlsoWrite1");
+    AlsoWrite1->setAccessibleName(QStringLiteral("Also write these formats"));
+    for (const TOutputFormat& format : OutputFormats()) {
+        QAction* action = AlsoWrite1->addAction(QLatin1Char('&') + format.Caption);
+        action->setObjectName(QStringLiteral("AlsoWrite") + format.SettingValue);
+        action->setCheckable(true);
+        action->setToolTip(QStringLiteral("Also write %1 (%2)").arg(format.Caption, format.Extension));
+        connect(action, &QAction::triggered, this, &TAppForm::AlsoWriteClick);
+        FAlsoWriteItems.append({action, &format});
+    }
     ShowErrorDetails1 =
         named(settingsMenu->addAction(QStringLiteral("Show Error Details")), "ShowErrorDetails1");
     // Qt flips the mark before the handler runs; the handler saves the new state.

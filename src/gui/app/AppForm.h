@@ -161,6 +161,8 @@ public Q_SLOTS:
     void CheckBoxAutoDetectClick();
     void ComboBoxLangChange(int index);
     void ShowErrorDetails1Click();
+    // An item of "Settings -> Also Write" was checked or unchecked: the checked ones are saved.
+    void AlsoWriteClick();
     void RecognitionOptions1Click(); // AppForm_Recognition.cpp
     void ResettoDefaults1Click();
     void Exit1Click();
@@ -256,6 +258,7 @@ public:
     QAction* UTF81 = nullptr;
     QAction* UTF8BOM1 = nullptr;
     QAction* ShowErrorDetails1 = nullptr;
+    QMenu* AlsoWrite1 = nullptr;
     QAction* WordTimedLyrics1 = nullptr;
     QAction* TwoLineSubtitles1 = nullptr;
     QAction* IncludeMedia1 = nullptr;
@@ -306,6 +309,13 @@ private:
         const TSwitchOption* Option = nullptr;
     };
     QList<TSwitchItem> FSwitchItems;
+    // "Settings -> Also Write": a checkable item per format, written from the same recognition
+    // as the output type's, in table order.
+    struct TAlsoWriteItem {
+        QAction* Action = nullptr;
+        const TOutputFormat* Format = nullptr;
+    };
+    QList<TAlsoWriteItem> FAlsoWriteItems;
     QString FLastFolder;
     QStringList FFoundFiles;
 

@@ -88,6 +88,9 @@ TJobSettings TAppForm::CurrentJobSettings() const {
     for (const TOutputRadio& choice : FOutputRadios)
         if (choice.Radio->isChecked())
             settings.Formats = {choice.Format->Key};
+    for (const TAlsoWriteItem& item : FAlsoWriteItems)
+        if (item.Action->isChecked() && !settings.Formats.contains(item.Format->Key))
+            settings.Formats.append(item.Format->Key);
     // The box's value: its text may be in the locale's own digits.
     settings.LineLength = SpinEdit1->value();
     settings.AutoDetect = CheckBoxAutoDetect->isChecked();

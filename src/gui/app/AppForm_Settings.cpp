@@ -120,6 +120,9 @@ void TAppForm::RestoreSettings() {
     for (const TOutputRadio& choice : FOutputRadios)
         if (outputType == choice.Format->SettingValue)
             choice.Radio->setChecked(true);
+    const QStringList alsoWrite = read(settings::AlsoWrite).split(QLatin1Char(','));
+    for (const TAlsoWriteItem& item : FAlsoWriteItems)
+        item.Action->setChecked(alsoWrite.contains(item.Format->SettingValue));
     const QString encoding = read(settings::Encoding);
     const QList<QAction*> encodings{ANSI1, UTF81, UTF8BOM1};
     for (qsizetype i = 0; i < encodings.size(); ++i)
@@ -156,6 +159,15 @@ void TAppForm::RestoreSettings() {
 
 void TAppForm::OutputTypeClick(int index) {
     WriteSetting(settings::OutputType.name, FOutputRadios.at(index).Format->SettingValue);
+}
+
+void TAppForm::AlsoWriteClick() {
+    // The action is checkable, so its mark already shows the new state.
+    QStringList values;
+    for (const TAlsoWriteItem& item : FAlsoWriteItems)
+        if (item.Action->isChecked())
+            values.append(item.Format->SettingValue);
+    WriteSetting(settings::AlsoWrite.name, values.join(QLatin1Char(',')));
 }
 
 void TAppForm::SetEncodingSetting(int index) {

@@ -5,6 +5,7 @@
 #include "core/app/output/formats/LrcFormat.h"
 #include "core/app/output/formats/SrtFormat.h"
 #include "core/app/output/formats/VttFormat.h"
+#include "core/app/output/formats/WordTimedLrc.h"
 
 #include <algorithm>
 
@@ -51,7 +52,7 @@ QStringList lrcLines(const TAlignedText& aligned, const QList<TTimedWord>& words
     for (qsizetype k = 0; k < segments.size(); ++k) {
         const TTranscriptSegment& segment = segments[k];
         const qsizetype last = first + segment.Words.size() - 1;
-        lines.append(wordTimed ? KaraokeLrcLine(words, first, last)
+        lines.append(wordTimed ? WordTimedLrcLine(words.mid(first, last - first + 1))
                                : QLatin1Char('[') + LrcTime(segment.StartMs) +
                                      QStringLiteral("] ") + segment.Text);
         // A time with no lyric clears the stanza when it ends, never after the next one starts.

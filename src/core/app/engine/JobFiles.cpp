@@ -192,11 +192,10 @@ QString TJobFiles::Prepare(const TOutput& output, const TTranscript* words,
                            TOutputEncoding encoding, std::optional<QByteArray>* bytes) const {
     const TOutputFormat& format = *output.Format;
     if (words && format.WantsWords(options)) {
-        *bytes = EncodeOutputLines(format.Write(*words, options), encoding);
+        *bytes = format.Encode(format.Write(*words, options), encoding);
     } else if (format.RecognizerFlag.isEmpty()) {
         if (words || transcript)
-            *bytes = EncodeOutputLines(format.Write(words ? *words : *transcript, options),
-                                       encoding);
+            *bytes = format.Encode(format.Write(words ? *words : *transcript, options), encoding);
     } else if (QFileInfo::exists(output.TempFile) && FileSizeOf(output.TempFile) != 0) {
         try {
             QStringList lines = LoadOutputLines(output.TempFile);

@@ -1,9 +1,12 @@
 #include "core/app/output/OutputFormats.h"
 
 #include "core/app/output/TextEncoding.h"
+#include "core/app/output/formats/AssFormat.h"
+#include "core/app/output/formats/JsonFormat.h"
 #include "core/app/output/formats/LrcFormat.h"
 #include "core/app/output/formats/SrtFormat.h"
 #include "core/app/output/formats/TextFormat.h"
+#include "core/app/output/formats/TtmlFormat.h"
 #include "core/app/output/formats/VttFormat.h"
 
 #include <QFileInfo>
@@ -11,7 +14,9 @@
 namespace {
 
 std::deque<TOutputFormat>& table() {
-    static std::deque<TOutputFormat> formats{LrcFormat(), SrtFormat(), VttFormat(), TextFormat()};
+    // The window's output choice offers the first four; the others only the "Also Write" menu.
+    static std::deque<TOutputFormat> formats{LrcFormat(), SrtFormat(),  VttFormat(), TextFormat(),
+                                             JsonFormat(), AssFormat(), TtmlFormat()};
     return formats;
 }
 
@@ -93,6 +98,8 @@ std::optional<TTranscript> ReadTranscriptFile(const QString& path, QString* prob
         *problem = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), why);
         return std::nullopt;
     }
-    transcript->Source = path;
+    // A format that names its source (JSON) keeps that name; the others are named by the file.
+    if (transcript->Source.isEmpty())
+        transcript->Source = path;
     return transcript;
 }

@@ -4,6 +4,7 @@
 // its help, the engine, the format's file extension and its settings.ini value. A new format is a
 // row and a writer (see formats/).
 
+#include "core/app/output/TextEncoding.h"
 #include "core/app/output/Transcript.h"
 
 #include <QList>
@@ -41,9 +42,16 @@ struct TOutputFormat {
     // A file of the format read back into a transcript; nothing and a problem that names the line
     // when it cannot be read. Empty for a format that cannot be read back.
     std::function<std::optional<TTranscript>(const QStringList& lines, QString* problem)> Read;
+    // The encoding the format is always written in, whatever the user chose (JSON is UTF-8
+    // without a byte-order mark by definition); nothing: the user's choice.
+    std::optional<TOutputEncoding> Encoding;
 
     bool WantsWords(const TWriteOptions& options) const {
         return NeedsWords && NeedsWords(options);
+    }
+    // The bytes of the format's lines in the encoding it is written in.
+    QByteArray Encode(const QStringList& lines, TOutputEncoding chosen) const {
+        return EncodeOutputLines(lines, Encoding.value_or(chosen));
     }
 };
 

@@ -39,6 +39,10 @@ struct TTranscript {
     QString Language;       // the spoken language's code ("de"), "" when not known
     QString Model;          // the speech model's file name, "" when not known
     qint64 DurationMs = 0;  // the audio's length, 0 when not known
+    // The source's own tags, "" when it has none (or they were not read).
+    QString Title;
+    QString Artist;
+    QString Album;
     QList<TTranscriptSegment> Segments;
 
     // Whether any segment carries word times.

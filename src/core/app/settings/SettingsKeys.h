@@ -21,6 +21,8 @@ inline constexpr int DefaultLineLength = 40;
 inline const Key MaximumLineLength{QStringLiteral("MaximumLineLength"),
                                    QString::number(DefaultLineLength)};
 inline const Key OutputType{QStringLiteral("OutputType"), QStringLiteral("LRC")};
+// Formats written beside the output type's from the same recognition: their values ("JSON,ASS").
+inline const Key AlsoWrite{QStringLiteral("AlsoWrite"), QString()};
 inline const Key Encoding{QStringLiteral("Encoding"), QStringLiteral("UTF8BOM")};
 inline const Key ShowErrorDetails{QStringLiteral("ShowErrorDetails"), QStringLiteral("ON")};
 inline const Key LanguageAutoDetect{QStringLiteral("LanguageAutoDetect"), QStringLiteral("ON")};

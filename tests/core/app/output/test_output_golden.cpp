@@ -94,6 +94,15 @@ private Q_SLOTS:
             s.Formats = {"lrc", "srt", "vtt", "txt"};
             s.Encoding = TOutputEncoding::Ansi;
         }, LatinSpeech);
+        row("player-formats", [](TJobSettings& s) { s.Formats = {"json", "ass", "ttml"}; });
+        row("player-formats-karaoke", [](TJobSettings& s) {
+            s.WordTimedLyrics = true;
+            s.Formats = {"lrc", "json", "ass", "ttml"};
+        });
+        row("player-formats-two-line", [](TJobSettings& s) {
+            s.TwoLineSubtitles = true;
+            s.Formats = {"ass", "ttml"};
+        });
         row("options", [](TJobSettings& s) {
             s.AutoDetect = false;
             s.LanguageItem = QStringLiteral("German [de]");

@@ -59,7 +59,8 @@ class TestOutputFormats : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void theFourFormatsOfTheRecognizer() {
-        QCOMPARE(OutputFormatKeys(), (QStringList{"lrc", "srt", "vtt", "txt"}));
+        QCOMPARE(OutputFormatKeys(),
+                 (QStringList{"lrc", "srt", "vtt", "txt", "json", "ass", "ttml"}));
         QCOMPARE(formatOf("lrc").RecognizerFlag, QStringLiteral(" -olrc"));
         QCOMPARE(formatOf("srt").Extension, QStringLiteral(".srt"));
         QCOMPARE(formatOf("vtt").RecognizerFlag, QStringLiteral(" -ovtt"));

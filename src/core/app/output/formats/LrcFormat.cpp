@@ -2,6 +2,7 @@
 
 #include "core/app/output/CueLayout.h"
 #include "core/app/output/TimeText.h"
+#include "core/app/output/formats/WordTimedLrc.h"
 
 #include <QRegularExpression>
 
@@ -23,25 +24,6 @@ QStringList KaraokeLrcLines(const QList<TTimedWord>& words, int lineLength) {
     for (const qsizetype last : LyricLineEnds(words, lineLength)) {
         lines.append(KaraokeLrcLine(words, first, last));
         first = last + 1;
-    }
-    return lines;
-}
-
-QStringList KaraokeLrcLinesOfSegments(const TTranscript& transcript) {
-    QStringList lines;
-    for (const TTranscriptSegment& segment : transcript.Segments) {
-        if (segment.Words.isEmpty()) {
-            lines.append(PlainLrcLines({{}, {}, {}, 0, {segment}}));
-            continue;
-        }
-        const QList<TTimedWord>& words = segment.Words;
-        QString line = QLatin1Char('[') + LrcTime(segment.StartMs) + QLatin1Char(']');
-        for (qsizetype i = 0; i < words.size(); ++i) {
-            if (i > 0 && !words[i].Glued)
-                line += QLatin1Char(' ');
-            line += QLatin1Char('<') + LrcTime(words[i].StartMs) + QLatin1Char('>') + words[i].Text;
-        }
-        lines.append(line);
     }
     return lines;
 }
@@ -174,10 +156,9 @@ TOutputFormat LrcFormat() {
     format.RecognizerFlag = QStringLiteral(" -olrc");
     format.NeedsWords = [](const TWriteOptions& o) { return o.WordTimedLyrics; };
     format.Write = [](const TTranscript& t, const TWriteOptions& o) {
-        if (o.WordTimedLyrics && t.HasWords())
-            return o.KeepLines ? KaraokeLrcLinesOfSegments(t)
-                               : KaraokeLrcLines(t.Words(), o.LineLength);
-        return PlainLrcLines(t);
+        return o.WordTimedLyrics && t.HasWords()
+                   ? WordTimedLrcLines(t, o.LineLength, o.KeepLines)
+                   : PlainLrcLines(t);
     };
     format.Read = ReadLrc;
     return format;

@@ -11,9 +11,6 @@ TOutputFormat LrcFormat();
 QStringList KaraokeLrcLines(const QList<TTimedWord>& words, int lineLength);
 // One such line of words first..last.
 QString KaraokeLrcLine(const QList<TTimedWord>& words, qsizetype first, qsizetype last);
-// The same, one lyric line per segment as it stands (a segment without word times as a plain
-// line).
-QStringList KaraokeLrcLinesOfSegments(const TTranscript& transcript);
 // "[mm:ss.xx] text", one line per segment, as the recognizer writes its LRC (without its tag line).
 QStringList PlainLrcLines(const TTranscript& transcript);
 // Plain and word-timed LRC; metadata tags ("[ar:...]") are skipped, a line with several time tags
