@@ -54,6 +54,7 @@ const QList<TSwitchOption>& SwitchOptions() {
          QStringLiteral("--translate"), false, P::RecognitionWindow,
          QStringLiteral("CheckBoxTranslate"), QStringLiteral("&Translate to English"), {},
          QStringLiteral("translate the speech into English")},
+        {&settings::SkipConverted, &TJobSettings::SkipConverted, QStringLiteral("--skip-existing"), false, P::SettingsMenu, QStringLiteral("SkipConverted1"), QStringLiteral("Skip Files Already Converted"), QStringLiteral("A file whose outputs all exist under their usual names is not converted again."), QStringLiteral("leave out a file whose outputs all exist already (a stopped batch continues)")},
     };
     return options;
 }

@@ -36,4 +36,7 @@ struct TJobSettings {
     bool TranslateToEnglish = false;
     QString Prompt;
     bool UseGpu = true; // off passes -ng
+    // A source whose outputs (every chosen format, under the names a first run gives them) all
+    // exist ends as "Skipped" without running anything: a stopped batch run again continues.
+    bool SkipConverted = false;
 };
