@@ -45,6 +45,14 @@ TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
         if (!(seconds > 0))
             return;
         FDurations.insert(id, seconds);
+        // Counting the rows to come costs as much as there are rows: with a long list, the
+        // lengths that arrive together are counted once.
+        if (FRunning && !FRemainingRowsTimer.isActive())
+            FRemainingRowsTimer.start();
+    });
+    FRemainingRowsTimer.setSingleShot(true);
+    FRemainingRowsTimer.setInterval(100);
+    connect(&FRemainingRowsTimer, &QTimer::timeout, this, [this] {
         if (FRunning)
             RemainingRowsChanged();
     });
@@ -121,10 +129,8 @@ bool TConversionEngine::Start() {
     FTimeLeft.StartRun(0);
     FDurations.clear();
     FProbe->Cancel();
-    QList<TDurationProbe::TItem> items;
-    for (int row = 1; row < FJobs.count(); ++row)
-        items.append({FJobs.rowId(row), FJobs.caption(row)});
-    FProbe->Probe(items);
+    FProbedUpToId = FJobs.rowId(0);
+    ProbeAhead(0);
     FTimeLeftTick.start();
     FCurrentRowId = FJobs.rowId(0);
     // The user may press STOP or empty the list while the cleared list is painted.
@@ -211,6 +217,7 @@ void TConversionEngine::ProcessJob(int index) {
             return;
         }
     }
+    ProbeAhead(index);
     FTimeLeft.StartFile(FDurations.value(FCurrentRowId, 0.0), WorkingMs());
     FTimeLeft.SetRemainingDurations(DurationsAfter(index));
     UpdateTimeLeft();
@@ -467,12 +474,30 @@ void TConversionEngine::RowsInserted(int first, int last) {
     if (!FRunning)
         return;
     // Files added while the run goes on are converted in it too: their lengths count in the run
-    // figure (at the average length until the probe has read them).
-    QList<TDurationProbe::TItem> items;
-    for (int row = first; row <= last; ++row)
-        items.append({FJobs.rowId(row), FJobs.caption(row)});
-    FProbe->Probe(items);
+    // figure (at the average length until the probe has read them). Rows are only ever added at
+    // the end, after every row asked for so far.
+    Q_UNUSED(first);
+    Q_UNUSED(last);
+    if (const int current = CurrentIndex(); current >= 0)
+        ProbeAhead(current);
     RemainingRowsChanged();
+}
+
+void TConversionEngine::ProbeAhead(int index) {
+    // Only the next rows are measured (ffprobe for most formats): a list of 100,000 files would
+    // otherwise keep a process busy for an hour beside the recognizer. The rows further on count
+    // at the average length (the run figure says it is approximate).
+    QList<TDurationProbe::TItem> items;
+    const int end = std::min(FJobs.count(), index + 1 + ProbeRowsAhead);
+    for (int row = index + 1; row < end; ++row) {
+        const quint64 id = FJobs.rowId(row);
+        if (id <= FProbedUpToId)
+            continue;
+        items.append({id, FJobs.caption(row)});
+        FProbedUpToId = id;
+    }
+    if (!items.isEmpty())
+        FProbe->Probe(items);
 }
 
 void TConversionEngine::RemainingRowsChanged() {
@@ -629,6 +654,7 @@ void TConversionEngine::FinishRun() {
     if (FJob)
         FJob->RemoveOutputFolderLink();
     FTimeLeftTick.stop();
+    FRemainingRowsTimer.stop();
     // The files still to come will not come: their lengths are no longer wanted.
     FProbe->Cancel();
     UpdateTimeLeft();

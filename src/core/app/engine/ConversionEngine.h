@@ -155,6 +155,10 @@ private:
     // The run's time so far without the time paused: the clock of the time-left figures.
     qint64 WorkingMs() const;
     QList<double> DurationsAfter(int index) const;
+    // Asks the probe for the lengths of the rows after index, as far as ProbeRowsAhead, that it
+    // has not been asked for yet.
+    void ProbeAhead(int index);
+    static constexpr int ProbeRowsAhead = 100;
     bool EnsureWorkFolder();
     // Ends the job before any program ran, for that reason.
     void EndWithoutRecognizer(const QString& reason);
@@ -203,6 +207,8 @@ private:
     QElapsedTimer FPauseClock; // since the pause began
     qint64 FPausedMs = 0;      // the run's earlier pauses
     QTimer FTimeLeftTick;
+    QTimer FRemainingRowsTimer;        // lengths learnt since the run figure last counted them
     QHash<quint64, double> FDurations; // row identity -> seconds, from the files' headers
     TDurationProbe* FProbe = nullptr;  // child of this engine; reads them on its own thread
+    quint64 FProbedUpToId = 0;         // the last row the probe has been asked for
 };
