@@ -81,6 +81,7 @@ private Q_SLOTS:
         QTest::newRow("two-line subtitles") << "TwoLineSubtitles1" << "TwoLineSubtitles" << false;
         QTest::newRow("media") << "IncludeMedia1" << "IncludeMedia" << false;
         QTest::newRow("gpu") << "UseGpu1" << "UseGPU" << true;
+        QTest::newRow("skip converted") << "SkipConverted1" << "SkipConverted" << false;
     }
     void switchItemsAreSavedAndRestored() {
         QFETCH(QString, item);
