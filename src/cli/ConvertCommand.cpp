@@ -1,5 +1,6 @@
 #include "cli/ConvertCommand.h"
 
+#include "cli/PauseSignals.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalProgress.h"
 #include "core/app/align/AlignmentText.h"
@@ -13,6 +14,7 @@
 #include "core/platform/PathBytes.h"
 #include "core/platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -102,6 +104,13 @@ public:
         QEventLoop loop;
         QObject::connect(&FEngine, &TConversionEngine::runFinished, &loop, &QEventLoop::quit);
         QObject::connect(&FStop, &TStopSignals::stopRequested, &FEngine, &TConversionEngine::Stop);
+        QObject::connect(&FPause, &TPauseSignals::pauseRequested, &FProgress, [this] { Pause(); });
+        QObject::connect(&FPause, &TPauseSignals::resumeRequested, &FProgress, [this] {
+            if (!FEngine.IsPaused())
+                return;
+            FEngine.Resume();
+            FProgress.Message(QStringLiteral("resumed"));
+        });
         // The run may end inside Start (a stop during its first repaint): the loop is entered
         // only while it goes on.
         FEngine.Start();
@@ -182,6 +191,15 @@ private:
                          });
     }
 
+    void Pause() {
+        // Held before this process stops: the recognizer, in a session of its own, would go on.
+        FEngine.Pause();
+        FEngine.WaitUntilHeld(2000);
+        FProgress.Message(QStringLiteral("paused; fg or kill -CONT %1 resumes")
+                              .arg(QCoreApplication::applicationPid()));
+        TPauseSignals::StopSelf();
+    }
+
     void JobStarted() {
         // The engine asks before it moves its current row on; no row of this list is ever
         // removed, so the jobs simply start in order.
@@ -196,7 +214,8 @@ private:
         record.Seconds = double(FProgress.JobElapsedMs()) / 1000.0;
         record.Device = FEngine.DeviceUsed();
         record.Aligned = FEngine.HeardShare();
-        if (result == QStringLiteral("OK")) {
+        // A skipped source names the outputs it has already.
+        if (result == QStringLiteral("OK") || result == QStringLiteral("Skipped")) {
             for (const QString& output : FEngine.FinalOutputFiles())
                 record.Outputs.append(DisplayPathText(output));
         } else {
@@ -220,6 +239,7 @@ private:
     TConversionEngine FEngine;
     TTerminalProgress FProgress;
     TStopSignals FStop;
+    TPauseSignals FPause;
     bool FFailed = false;
     bool FToldFallBack = false;
     QSet<QString> FToldLanguages;

@@ -69,7 +69,7 @@ bool Readable(const QString& source) {
 
 QString JobErrorText(const QString& result, const QString& source, const QStringList& console,
                      int recognizerSignal, const QString& reason) {
-    if (result == QStringLiteral("OK"))
+    if (result == QStringLiteral("OK") || result == QStringLiteral("Skipped"))
         return {};
     if (result == QStringLiteral("Stopped"))
         return QStringLiteral("Stopped before the end");

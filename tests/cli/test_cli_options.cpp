@@ -134,6 +134,7 @@ private Q_SLOTS:
         QTest::newRow("skip silence") << QStringList{"--skip-silence"} << "SkipSilence";
         QTest::newRow("translate") << QStringList{"--translate"} << "TranslateToEnglish";
         QTest::newRow("no gpu") << QStringList{"--no-gpu"} << "NoGpu";
+        QTest::newRow("skip existing") << QStringList{"--skip-existing"} << "SkipConverted";
     }
     void featureSwitches() {
         QFETCH(QStringList, args);
@@ -147,6 +148,7 @@ private Q_SLOTS:
         QCOMPARE(s.SkipSilence, on == "SkipSilence");
         QCOMPARE(s.TranslateToEnglish, on == "TranslateToEnglish");
         QCOMPARE(s.UseGpu, on != "NoGpu");
+        QCOMPARE(s.SkipConverted, on == "SkipConverted");
         QCOMPARE(s.Prompt, QString());
         QVERIFY(!r.Convert.Job.IncludeMedia);
     }

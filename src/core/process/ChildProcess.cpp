@@ -196,6 +196,12 @@ void TChildProcess::Kill() {
     ::kill(FPid, SIGKILL);
 }
 
+bool TChildProcess::Signal(int ASignal) {
+    if (FPid <= 0 || FReaped)
+        return false;
+    return ::kill(FPid, ASignal) == 0;
+}
+
 void TChildProcess::WaitFor(int AMilliseconds) {
     if (FPidFd.Get() < 0 || FReaped)
         return;

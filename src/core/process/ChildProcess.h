@@ -83,6 +83,9 @@ public:
     int TermSignal() const { return FSignal; }
     // SIGKILL to the child alone; its end is then reported as exit code 0.
     void Kill();
+    // Sends ASignal to the child while it is ours and not reaped (so its pid is not reused);
+    // false when there is none or the system refused.
+    bool Signal(int ASignal);
     // Waits up to AMilliseconds for the child's end.
     void WaitFor(int AMilliseconds);
     // Releases the pidfd. A child that still runs goes on unattached (see ChildKeeper.h) and takes

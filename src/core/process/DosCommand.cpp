@@ -73,6 +73,16 @@ void TDosCommand::Stop() {
         FThread->Terminate();
 }
 
+void TDosCommand::setSuspended(bool AValue) {
+    FSuspended = AValue;
+    if (FThread)
+        FThread->Suspend(AValue);
+}
+
+bool TDosCommand::WaitForSuspension(int AMilliseconds) {
+    return !FThread || FThread->WaitForSuspension(AMilliseconds);
+}
+
 void TDosCommand::SendLine(const QString& AValue, bool AEol) {
     if (!FThread)
         throw EDosCommand(QStringLiteral("DosCommand not running"));

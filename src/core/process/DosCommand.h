@@ -121,6 +121,17 @@ public:
     void Execute();
     // Asks the running worker to stop (end status esStop); does nothing when nothing runs.
     void Stop();
+    // Holds the child (SIGSTOP) or lets it go on (SIGCONT): a held child keeps all its work and
+    // goes on where it stopped. The setting stays: the child of a later run is held from its
+    // start until it is set back. Stop ends a held child at once all the same, and a child that
+    // OnTerminateProcess keeps is let go on. The time limits go on counting while it is held.
+    // Returns at once; the worker applies it.
+    void setSuspended(bool AValue);
+    bool Suspended() const { return FSuspended; }
+    // Waits until the worker has applied the last setSuspended (the child is held or goes on),
+    // or nothing runs; false when AMilliseconds pass first. A process about to stop itself
+    // (Ctrl-Z) waits so, or the child would go on until it is continued.
+    bool WaitForSuspension(int AMilliseconds);
     // Queues AValue for the child's standard input, followed by CR LF when AEol is true.
     // Raises EDosCommand "DosCommand not running" when nothing runs.
     void SendLine(const QString& AValue, bool AEol);
@@ -238,6 +249,7 @@ private:
     TTerminateProcessEvent FOnTerminateProcess;
     QStringList* FOutputLines = nullptr;
     int FPriority = 32;
+    bool FSuspended = false;
     int FMaxLineLength = DefaultMaxLineLength;
     int FMaxLines = 0;
     std::shared_ptr<TDosThread> FThread;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -45,7 +46,8 @@ TDosThread::TDosThread(TDosCommand* AOwner)
       FMaxTimeAfterLastOutput(AOwner->FMaxTimeAfterLastOutput), FOnNewChar(AOwner->FOnNewChar),
       FOnNewLine(AOwner->FOnNewLine), FOnTerminateProcess(AOwner->FOnTerminateProcess),
       FPriority(AOwner->FPriority), FMaxLineLength(AOwner->FMaxLineLength),
-      FMaxLines(AOwner->FMaxLines), FTimer(AOwner->FTimer.get()), FEndStatus(&AOwner->FEndStatus) {}
+      FMaxLines(AOwner->FMaxLines), FSuspendWanted(AOwner->FSuspended),
+      FTimer(AOwner->FTimer.get()), FEndStatus(&AOwner->FEndStatus) {}
 
 std::shared_ptr<TDosThread> TDosThread::Create(TDosCommand* AOwner) {
     std::shared_ptr<TDosThread> worker(new TDosThread(AOwner));
@@ -70,6 +72,22 @@ TDosThread::~TDosThread() {
 void TDosThread::Terminate() {
     FTerminated.store(true);
     FTerminateEvent.SetEvent();
+}
+
+void TDosThread::Suspend(bool AValue) {
+    {
+        const std::lock_guard lock(FSuspendMutex);
+        FSuspendWanted = AValue;
+        ++FSuspendRequests;
+    }
+    FSuspendEvent.SetEvent();
+}
+
+bool TDosThread::WaitForSuspension(int AMilliseconds) {
+    std::unique_lock lock(FSuspendMutex);
+    return FSuspendSettled.wait_for(lock, std::chrono::milliseconds(AMilliseconds), [this] {
+        return FSuspendApplied == FSuspendRequests || FSuspendRunEnded;
+    });
 }
 
 void TDosThread::Join() {
@@ -98,6 +116,11 @@ void TDosThread::Execute() {
         FEndStatus->exchange(esError);
         FFatal = std::current_exception();
     }
+    {
+        const std::lock_guard lock(FSuspendMutex);
+        FSuspendRunEnded = true;
+    }
+    FSuspendSettled.notify_all();
     // Last: the termination handler follows every call this run queued.
     FLink->Queue(
         [self = shared_from_this()] { guarded([&] { self->FOwner->WorkerTerminated(self); }); });
@@ -120,6 +143,8 @@ void TDosThread::Run() {
             [owner = FOwner] { return owner->FinishOutputDecoding(); });
         FPending.clear();
         FExitCode = FChild.ExitCode();
+        // A run started while the component is suspended is held from here.
+        ApplySuspension();
         MainLoop();
         Ending();
     } catch (...) {
@@ -176,13 +201,14 @@ void TDosThread::StartChild() {
 // Worker thread.
 void TDosThread::MainLoop() {
     for (;;) {
-        std::array<pollfd, 6> fds{{
+        std::array<pollfd, 7> fds{{
             {FHeldBack ? -1 : FReader->Event().Handle(), POLLIN, 0},
             {FInputLines.Event().Handle(), POLLIN, 0},
             {FChild.PidFd(), POLLIN, 0},
             {FTerminateEvent.Handle(), POLLIN, 0},
             {FTimer->Event().Handle(), POLLIN, 0},
             {FHeldBack ? FEased.Handle() : -1, POLLIN, 0},
+            {FSuspendEvent.Handle(), POLLIN, 0},
         }};
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR)
@@ -215,12 +241,34 @@ void TDosThread::MainLoop() {
             FEased.Consume();
             DrainOutput();
             break;
+        case 6:
+            FSuspendEvent.Consume();
+            break;
         default:
             break;
         }
+        // Looked at after every wake-up, so that a child that keeps the output coming cannot
+        // keep a request to hold it waiting.
+        ApplySuspension();
         if (FTerminated.load() || FExitCode != dosprocess::StillActive || TimeLimitExceeded())
             break;
     }
+}
+
+// Worker thread.
+void TDosThread::ApplySuspension() {
+    if (!FChildStarted)
+        return;
+    std::unique_lock lock(FSuspendMutex);
+    const bool wanted = FSuspendWanted;
+    const quint64 request = FSuspendRequests;
+    lock.unlock();
+    if (wanted != FSuspended && FChild.Signal(wanted ? SIGSTOP : SIGCONT))
+        FSuspended = wanted;
+    lock.lock();
+    FSuspendApplied = request;
+    lock.unlock();
+    FSuspendSettled.notify_all();
 }
 
 // Worker thread.
@@ -583,7 +631,9 @@ void TDosThread::DoTerminateProcess() {
             FCanTerminate = question->canTerminate;
     }
     if (FCanTerminate)
-        FChild.Kill();
+        FChild.Kill(); // SIGKILL ends a held child too
+    else if (FSuspended && FChild.Signal(SIGCONT))
+        FSuspended = false; // a child that goes on unattached is not left held
 }
 
 // Worker thread.

@@ -1,9 +1,10 @@
 #pragma once
 // TDosThread: the worker of one run. On its own thread it creates the pipes, starts the child,
-// starts the pipe reader, then waits on five sources (output, input lines, the child's end, the
-// stop request, the timer tick), turns output into lines, writes input lines, and at the end sets
-// the end status, ends the child when stopped or timed out, and cleans up. Everything the
-// interface may see goes through TRunLink to the interface thread, in first-in-first-out order.
+// starts the pipe reader, then waits on six sources (output, input lines, the child's end, the
+// stop request, the timer tick, a request to hold or release the child), turns output into
+// lines, writes input lines, and at the end sets the end status, ends the child when stopped or
+// timed out, and cleans up. Everything the interface may see goes through TRunLink to the
+// interface thread, in first-in-first-out order.
 
 #include "core/process/ChildProcess.h"
 #include "core/process/DosBuffers.h"
@@ -30,6 +31,11 @@ public:
 
     // Interface thread: the stop request.
     void Terminate();
+    // Interface thread: the child is to be held (SIGSTOP) or to go on (SIGCONT).
+    void Suspend(bool AValue);
+    // Any thread: waits until the last Suspend has been applied or the run has ended; false
+    // when AMilliseconds pass first.
+    bool WaitForSuspension(int AMilliseconds);
     // Interface thread: the component is going away; no more calls reach it.
     void Detach() { FLink->Detach(); }
     // Interface thread: waits until the thread has ended (it is ending when this is called).
@@ -51,6 +57,8 @@ private:
     void CreatePipes();
     void StartChild();
     void MainLoop();
+    // Brings the child to the state asked for by Suspend.
+    void ApplySuspension();
     // Whether a time limit has been passed; every wait of the run looks at it.
     bool TimeLimitExceeded();
     // Takes the output that waits, until the interface's backlog holds us back (FHeldBack).
@@ -96,6 +104,15 @@ private:
     TProcessInformation FProcessInformation;
     TEvent FTerminateEvent{TEvent::ManualReset};
     std::atomic<bool> FTerminated{false};
+    // The hold asked for, counted so that a waiter knows when its request has been applied.
+    std::mutex FSuspendMutex;
+    std::condition_variable FSuspendSettled;
+    bool FSuspendWanted;           // guarded by FSuspendMutex, as are the three below
+    quint64 FSuspendRequests = 1;  // requests so far, the one at the start included
+    quint64 FSuspendApplied = 0;   // of which the worker has applied this many
+    bool FSuspendRunEnded = false; // no child is left to hold or release
+    bool FSuspended = false;       // worker thread: the child is held
+    TEvent FSuspendEvent{TEvent::AutoReset};
     TProcessTimer* FTimer;
     std::atomic<TEndStatus>* FEndStatus;
     std::uint32_t FExitCode = 0; // StillActive from the child's start

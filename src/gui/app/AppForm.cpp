@@ -259,8 +259,18 @@ QWidget* TAppForm::CreateSettingsPanel() {
     big.setPointSizeF(big.pointSizeF() * 1.5);
     big.setBold(true);
     Button1->setFont(big);
-    layout->addWidget(Button1);
+    // Pause/Resume: shown beside the button while a run goes on; reached with Tab and Alt+P/R.
+    ButtonPause = named(new QPushButton(QStringLiteral("&Pause"), panel), "ButtonPause");
+    ButtonPause->setAccessibleName(QStringLiteral("Pause conversion"));
+    ButtonPause->setToolTip(QStringLiteral("Hold the conversion without losing its work"));
+    ButtonPause->setMinimumHeight(56);
+    ButtonPause->hide();
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(Button1, 1);
+    runRow->addWidget(ButtonPause);
+    layout->addLayout(runRow);
     connect(Button1, &QPushButton::clicked, this, &TAppForm::Button1Click);
+    connect(ButtonPause, &QPushButton::clicked, this, &TAppForm::ButtonPauseClick);
     return panel;
 }
 

@@ -185,6 +185,7 @@ public Q_SLOTS:
 
     // Conversion and models
     void Button1Click();
+    void ButtonPauseClick();
     void ComboBoxEx1Change(int index);
     void CancelDownload1Click();
 
@@ -241,6 +242,7 @@ public:
     QLineEdit* Edit1 = nullptr;
     QToolButton* Button2 = nullptr;
     QPushButton* Button1 = nullptr;
+    QPushButton* ButtonPause = nullptr; // Pause/Resume, while a run goes on
     QLabel* TimeLeftPanel = nullptr; // the estimate of the time left, while a run goes on
     QProgressBar* ProgressBar1 = nullptr;
     QToolButton* CancelDownload1 = nullptr; // beside the bar while a model downloads
@@ -322,6 +324,7 @@ private:
     // --- Conversion (AppForm_Conversion.cpp)
     TConversionEngine* FEngine = nullptr; // child of the window
     bool FBusyCursorShown = false;
+    QString FStatusBeforePause;
     void CreateEngine();
     void ShowFailureReport(const QString& report);
     void SetMarquee(bool on);

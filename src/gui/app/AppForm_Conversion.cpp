@@ -32,6 +32,8 @@
 namespace {
 const QString StopCaption = QStringLiteral("STOP");
 const QString ConvertCaption = QStringLiteral("Convert");
+const QString PauseCaption = QStringLiteral("&Pause");
+const QString ResumeCaption = QStringLiteral("&Resume");
 } // namespace
 
 void TAppForm::CreateEngine() {
@@ -64,6 +66,19 @@ void TAppForm::CreateEngine() {
     connect(FEngine, &TConversionEngine::failureReport, this,
             [this](int, const QString& report) { ShowFailureReport(report); });
     connect(FEngine, &TConversionEngine::runFinished, this, &TAppForm::GorevTamamlandi);
+    connect(FEngine, &TConversionEngine::pausedChanged, this, [this](bool paused) {
+        ButtonPause->setText(paused ? ResumeCaption : PauseCaption);
+        ButtonPause->setAccessibleName(paused ? QStringLiteral("Resume conversion")
+                                              : QStringLiteral("Pause conversion"));
+        // The status says so while paused, and what it said before once the run goes on.
+        if (paused) {
+            FStatusBeforePause = StatusText();
+            SetStatusText(translate(QStringLiteral("Paused")) + QStringLiteral(": ") +
+                          FStatusBeforePause);
+        } else if (FEngine->IsRunning()) {
+            SetStatusText(FStatusBeforePause);
+        }
+    });
 }
 
 QString TAppForm::UnknownLanguageText(const QString& name) {
@@ -184,7 +199,15 @@ void TAppForm::Button1Click() {
     Button1->setText(StopCaption);
     Button1->setIcon(NamedImage(QStringLiteral("stop")));
     ProgressBar1->show();
+    ButtonPause->show();
     FEngine->Start();
+}
+
+void TAppForm::ButtonPauseClick() {
+    if (FEngine->IsPaused())
+        FEngine->Resume();
+    else
+        FEngine->Pause();
 }
 
 void TAppForm::DosyayiWhisperIleIsle(int index) {
@@ -221,6 +244,7 @@ void TAppForm::GorevTamamlandi() {
     // The engine has ended the run and said so in the status text.
     Button1->setText(ConvertCaption);
     Button1->setIcon(NamedImage(QStringLiteral("tick_button")));
+    ButtonPause->hide();
     SetMarquee(false);
     ProgressBar1->hide();
     if (FBusyCursorShown) {

@@ -82,9 +82,10 @@ void TAppForm::AddFiles1Click() {
     if (files.isEmpty())
         return;
     const platform::BusyCursor busy;
-    // Whatever the filter showed, the chosen files are added as they are.
-    for (const QString& file : files)
-        Ekle(file);
+    // Whatever the filter showed, the chosen files are added as they are, as one insertion (with
+    // Ekle's duplicate test): row by row, the list and its view would take seconds for 100,000.
+    const TUpdatesSuspended quiet(ListView1);
+    FJobs->appendAll(files);
 }
 
 void TAppForm::AddFolders1Click() {
@@ -158,17 +159,29 @@ void TAppForm::dropEvent(QDropEvent* event) {
 
 void TAppForm::AddDroppedItems(const QStringList& paths) {
     // Each path whole, however long: a cut name would miss the file or, worse, name another
-    // folder that happens to match the cut prefix.
+    // folder that happens to match the cut prefix. Files in a row go in as one insertion (row by
+    // row, a drop of 100,000 files took seconds), in the order of the drop.
+    QStringList files;
+    const auto addFiles = [this, &files] {
+        if (files.isEmpty())
+            return;
+        const TUpdatesSuspended quiet(ListView1);
+        FJobs->appendAll(files);
+        files.clear();
+    };
     for (const QString& path : paths) {
         try {
-            if (IsFolderPath(path))
+            if (IsFolderPath(path)) {
+                addFiles();
                 KlasorYukle(path);
-            else if (IsTakenFile(path, IncludeMedia1->isChecked()))
-                Ekle(path);
+            } else if (IsTakenFile(path, IncludeMedia1->isChecked())) {
+                files.append(path);
+            }
         } catch (const std::exception&) {
             // One bad item must not cost the user the rest of the drop.
         }
     }
+    addFiles();
 }
 
 // ---- Context menu of the list --------------------------------------------------------------

@@ -83,6 +83,7 @@ private Q_SLOTS:
         QTest::newRow("gpu") << "UseGpu1" << "UseGPU" << true;
         QTest::newRow("lyrics from tags") << "TextFromTags1" << "TextFromTags" << false;
         QTest::newRow("text as prompt") << "TextAsPrompt1" << "TextAsPrompt" << false;
+        QTest::newRow("skip converted") << "SkipConverted1" << "SkipConverted" << false;
     }
     void switchItemsAreSavedAndRestored() {
         QFETCH(QString, item);

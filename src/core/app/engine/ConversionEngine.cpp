@@ -48,6 +48,14 @@ TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
         if (!(seconds > 0))
             return;
         FDurations.insert(id, seconds);
+        // Counting the rows to come costs as much as there are rows: with a long list, the
+        // lengths that arrive together are counted once.
+        if (FRunning && !FRemainingRowsTimer.isActive())
+            FRemainingRowsTimer.start();
+    });
+    FRemainingRowsTimer.setSingleShot(true);
+    FRemainingRowsTimer.setInterval(100);
+    connect(&FRemainingRowsTimer, &QTimer::timeout, this, [this] {
         if (FRunning)
             RemainingRowsChanged();
     });
@@ -99,6 +107,8 @@ const QString& TConversionEngine::FinalOutputFile() const {
 }
 
 QStringList TConversionEngine::FinalOutputFiles() const {
+    if (!FSkippedOutputs.isEmpty())
+        return FSkippedOutputs;
     return FJob ? FJob->WrittenFiles() : QStringList();
 }
 
@@ -128,13 +138,12 @@ bool TConversionEngine::Start() {
     FJobs.clearResults();
     FStartTick = platform::GetTickCount();
     FRunClock.start();
+    FPausedMs = 0;
     FTimeLeft.StartRun(0);
     FDurations.clear();
     FProbe->Cancel();
-    QList<TDurationProbe::TItem> items;
-    for (int row = 1; row < FJobs.count(); ++row)
-        items.append({FJobs.rowId(row), FJobs.caption(row)});
-    FProbe->Probe(items);
+    FProbedUpToId = FJobs.rowId(0);
+    ProbeAhead(0);
     FTimeLeftTick.start();
     FCurrentRowId = FJobs.rowId(0);
     // The user may press STOP or empty the list while the cleared list is painted.
@@ -151,8 +160,49 @@ void TConversionEngine::Stop() {
     if (!FRunning)
         return;
     FStopRequested = true;
+    // A held program is ended all the same (SIGKILL ends it where it stands).
     if (FRunner)
         FRunner->Stop();
+}
+
+void TConversionEngine::Pause() {
+    if (!FRunning || FPaused)
+        return;
+    FPaused = true;
+    FPauseClock.start();
+    FTimeLeftTick.stop();
+    // Held, not ended: the recognizer keeps everything it has done and goes on from there.
+    FRunner->setSuspended(true);
+    UpdateTimeLeft();
+    emit pausedChanged(true);
+}
+
+void TConversionEngine::Resume() {
+    if (!FPaused)
+        return;
+    FPaused = false;
+    FPausedMs += FPauseClock.elapsed();
+    if (FRunner)
+        FRunner->setSuspended(false);
+    if (FRunning) {
+        FTimeLeftTick.start();
+        UpdateTimeLeft();
+    }
+    emit pausedChanged(false);
+}
+
+bool TConversionEngine::WaitUntilHeld(int milliseconds) {
+    return !FRunner || FRunner->WaitForSuspension(milliseconds);
+}
+
+qint64 TConversionEngine::WorkingMs() const {
+    return FRunClock.elapsed() - FPausedMs - (FPaused ? FPauseClock.elapsed() : 0);
+}
+
+qint64 TConversionEngine::ChildProcessId() const {
+    if (!FRunner || !FRunner->IsRunning())
+        return 0;
+    return FRunner->ProcessInformation().dwProcessId;
 }
 
 void TConversionEngine::ProcessJob(int index) {
@@ -167,14 +217,36 @@ void TConversionEngine::ProcessJob(int index) {
     else
         emit statusText(QStringLiteral("Processing %1 / %2 (%3)...")
                             .arg(QString::number(index + 1), QString::number(count), source));
-    FTimeLeft.StartFile(FDurations.value(FCurrentRowId, 0.0), FRunClock.elapsed());
-    FTimeLeft.SetRemainingDurations(DurationsAfter(index));
-    UpdateTimeLeft();
     // The last job's files go, its link to an output folder with them; this job's come.
     FJob.reset();
+    FSkippedOutputs.clear();
     EnsureWorkFolder();
     FJob = std::make_unique<TJobFiles>(FWorkFolder, FDataFolder);
-    ConvertFile(caption, FJob->OutputBaseFor(caption, FSettings));
+    const QString base = FJob->OutputBaseFor(caption, FSettings);
+    if (FSettings.SkipConverted) {
+        if (std::optional<QStringList> existing =
+                FJob->ExistingOutputs(base, OutputFormatsOf(FSettings.Formats))) {
+            SkipJob(*existing);
+            return;
+        }
+    }
+    ProbeAhead(index);
+    FTimeLeft.StartFile(FDurations.value(FCurrentRowId, 0.0), WorkingMs());
+    FTimeLeft.SetRemainingDurations(DurationsAfter(index));
+    UpdateTimeLeft();
+    ConvertFile(caption, base);
+}
+
+void TConversionEngine::SkipJob(const QStringList& existing) {
+    FConsoleLines.clear();
+    FTranscript = {};
+    FFailureReason.clear();
+    FRecognizerStarted = false;
+    FArgs = TRecognizerArguments{};
+    FSkippedOutputs = existing;
+    // Nothing runs, so no termination will come; queued, so that a long list of converted files
+    // does not nest ever deeper.
+    QMetaObject::invokeMethod(this, &TConversionEngine::JobTerminated, Qt::QueuedConnection);
 }
 
 bool TConversionEngine::EnsureWorkFolder() {
@@ -424,7 +496,7 @@ bool TConversionEngine::RetryOnProcessor() {
     FArgs.NoGpu = true;
     FRunLinesFrom = FConsoleLines.size();
     // The file starts over: its progress so far says nothing about the processor's speed.
-    FTimeLeft.StartFile(FAudioDuration, FRunClock.elapsed());
+    FTimeLeft.StartFile(FAudioDuration, WorkingMs());
     FAudioDuration = 0.0;
     FMarquee = true;
     emit marquee(true);
@@ -454,8 +526,7 @@ void TConversionEngine::HandleLine(const QString& ANewLine) {
     const double end = ParseSegmentEnd(ANewLine);
     if (!(end > 0))
         return;
-    FTimeLeft.FileProgress(std::min(end, FAudioDuration > 0 ? FAudioDuration : end),
-                           FRunClock.elapsed());
+    FTimeLeft.FileProgress(std::min(end, FAudioDuration > 0 ? FAudioDuration : end), WorkingMs());
     UpdateTimeLeft();
     if (FMarquee) {
         FMarquee = false;
@@ -533,6 +604,10 @@ bool TConversionEngine::FinishAlignedOutput(const std::optional<TTranscript>& wo
 void TConversionEngine::JobTerminated() {
     if (!FRunning)
         return;
+    if (!FSkippedOutputs.isEmpty()) {
+        EndSkippedJob();
+        return;
+    }
     if (!FStopRequested && FJobs.rowOf(FCurrentRowId) >= 0) {
         if (FStep == TStep::Tags) {
             ContinueAfterTags();
@@ -551,7 +626,7 @@ void TConversionEngine::JobTerminated() {
         }
     }
     FStep = TStep::Recognize;
-    FTimeLeft.FileDone(FRunClock.elapsed());
+    FTimeLeft.FileDone(WorkingMs());
     FMarquee = false;
     emit marquee(false);
     const int row = FJobs.rowOf(FCurrentRowId);
@@ -586,7 +661,25 @@ void TConversionEngine::JobTerminated() {
                                   DeviceUsed()};
         emit failureReport(row, BuildFailureReport(facts));
     }
-    // The report's handler may have stopped the run or emptied the list.
+    NextJob();
+}
+
+void TConversionEngine::EndSkippedJob() {
+    const int row = FJobs.rowOf(FCurrentRowId);
+    // Its outputs are there whether STOP came meanwhile or not; a removed row has no result.
+    if (row >= 0) {
+        FJobs.setResult(row, QStringLiteral("Skipped"));
+        emit jobResult(row, QStringLiteral("Skipped"));
+    }
+    if (row < 0 || FStopRequested) {
+        FinishRun();
+        return;
+    }
+    NextJob();
+}
+
+void TConversionEngine::NextJob() {
+    // A result's handler may have stopped the run or emptied the list.
     const int next = FJobs.rowOf(FCurrentRowId) + 1;
     if (!FRunning || FStopRequested || next <= 0 || next >= FJobs.count()) {
         if (FRunning)
@@ -605,9 +698,12 @@ QString TConversionEngine::DeviceUsed() const {
 
 void TConversionEngine::FinishRun() {
     FRunning = false;
+    // The next run starts unheld.
+    Resume();
     if (FJob)
         FJob->RemoveOutputFolderLink();
     FTimeLeftTick.stop();
+    FRemainingRowsTimer.stop();
     // The files still to come will not come: their lengths are no longer wanted.
     FProbe->Cancel();
     UpdateTimeLeft();

@@ -61,6 +61,19 @@ public:
     bool Start();
     // Stops the recognizer; the job ends as "Stopped" and the run ends.
     void Stop();
+    // Holds the run: the program the job runs (ffmpeg or the recognizer) is suspended, not
+    // ended, and goes on where it stopped on Resume; a job that starts meanwhile starts held.
+    // The time-left figures do not count the time paused. STOP while paused ends the job as
+    // "Stopped" at once; the run's end resumes.
+    void Pause();
+    void Resume();
+    bool IsPaused() const { return FPaused; }
+    // After Pause: waits (at most that long) until the program is really held; false at the
+    // time-out. For a face that stops itself next (veltrino-cli on Ctrl-Z).
+    bool WaitUntilHeld(int milliseconds);
+    // The process id of the program the current job runs, 0 while none runs (or before the
+    // runner has said it).
+    qint64 ChildProcessId() const;
     bool IsRunning() const { return FRunning; }
     bool StopRequested() const { return FStopRequested; }
 
@@ -78,7 +91,8 @@ public:
     // The first format's files (the only ones unless the settings ask for several formats).
     const QString& TempOutputFile() const;
     const QString& FinalOutputFile() const;
-    // Every output of the current job that has been written, in format order.
+    // Every output of the current job that has been written, in format order; for a job
+    // skipped because its outputs exist ("Skipped", SkipConverted), those outputs.
     QStringList FinalOutputFiles() const;
     // The last finished job's result as data: from the word times when they were recognised,
     // else from the recognizer's segment lines; empty for a job that recognised nothing.
@@ -131,6 +145,7 @@ Q_SIGNALS:
     // they count down); -1 for a figure that is not known.
     void timeLeft(qint64 fileMs, qint64 runMs);
     void runFinished(std::uint32_t elapsedMs);
+    void pausedChanged(bool paused);
 
 private:
     enum class TStep { Tags, Decode, Recognize };
@@ -151,13 +166,24 @@ private:
     bool RetryOnProcessor();
     void Note(const QString& text);
     void UpdateTimeLeft();
+    // The run's time so far without the time paused: the clock of the time-left figures.
+    qint64 WorkingMs() const;
     QList<double> DurationsAfter(int index) const;
+    // Asks the probe for the lengths of the rows after index, as far as ProbeRowsAhead, that it
+    // has not been asked for yet.
+    void ProbeAhead(int index);
+    static constexpr int ProbeRowsAhead = 100;
     bool EnsureWorkFolder();
     // Ends the job before any program ran, for that reason.
     void EndWithoutRecognizer(const QString& reason);
     // The outputs of the finished recognition; false when any is missing.
     bool FinishJobOutput();
     void EndJob(int row, const QString& result);
+    // Ends the job as "Skipped" without running anything: its outputs exist already.
+    void SkipJob(const QStringList& existing);
+    void EndSkippedJob();
+    // The run goes on with the row after the current one, or ends.
+    void NextJob();
     void RowsRemoved();
     void RowsInserted(int first, int last);
     // The rows after the running one changed: the run figure counts them anew.
@@ -182,6 +208,7 @@ private:
     std::unique_ptr<TJobFiles> FJob; // the current (or last) job's files
     bool FRecognizerStarted = false; // the current job's recognizer ran at all
     TTranscript FTranscript;
+    QStringList FSkippedOutputs; // the current job's outputs when it was skipped
     QString FModelFile;
     QString FFfmpegProgram;
     QString FFfprobeProgram;
@@ -196,7 +223,12 @@ private:
     qsizetype FRunLinesFrom = 0; // where the last recognizer run's console lines start
     TTimeLeft FTimeLeft;
     QElapsedTimer FRunClock;
+    bool FPaused = false;
+    QElapsedTimer FPauseClock; // since the pause began
+    qint64 FPausedMs = 0;      // the run's earlier pauses
     QTimer FTimeLeftTick;
+    QTimer FRemainingRowsTimer;        // lengths learnt since the run figure last counted them
     QHash<quint64, double> FDurations; // row identity -> seconds, from the files' headers
     TDurationProbe* FProbe = nullptr;  // child of this engine; reads them on its own thread
+    quint64 FProbedUpToId = 0;         // the last row the probe has been asked for
 };

@@ -7,6 +7,8 @@
 #include "core/app/media/MediaDuration.h"
 #include "core/process/DosCommand.h"
 
+#include <algorithm>
+
 void TConversionEngine::RowsRemoved() {
     // The running job's row is gone: its result has nowhere to go, so the run ends.
     if (FRunning && FRunner && FJobs.rowOf(FCurrentRowId) < 0) {
@@ -21,12 +23,30 @@ void TConversionEngine::RowsInserted(int first, int last) {
     if (!FRunning)
         return;
     // Files added while the run goes on are converted in it too: their lengths count in the run
-    // figure (at the average length until the probe has read them).
-    QList<TDurationProbe::TItem> items;
-    for (int row = first; row <= last; ++row)
-        items.append({FJobs.rowId(row), FJobs.caption(row)});
-    FProbe->Probe(items);
+    // figure (at the average length until the probe has read them). Rows are only ever added at
+    // the end, after every row asked for so far.
+    Q_UNUSED(first);
+    Q_UNUSED(last);
+    if (const int current = CurrentIndex(); current >= 0)
+        ProbeAhead(current);
     RemainingRowsChanged();
+}
+
+void TConversionEngine::ProbeAhead(int index) {
+    // Only the next rows are measured (ffprobe for most formats): a list of 100,000 files would
+    // otherwise keep a process busy for an hour beside the recognizer. The rows further on count
+    // at the average length (the run figure says it is approximate).
+    QList<TDurationProbe::TItem> items;
+    const int end = std::min(FJobs.count(), index + 1 + ProbeRowsAhead);
+    for (int row = index + 1; row < end; ++row) {
+        const quint64 id = FJobs.rowId(row);
+        if (id <= FProbedUpToId)
+            continue;
+        items.append({id, FJobs.caption(row)});
+        FProbedUpToId = id;
+    }
+    if (!items.isEmpty())
+        FProbe->Probe(items);
 }
 
 void TConversionEngine::RemainingRowsChanged() {
@@ -38,11 +58,11 @@ void TConversionEngine::RemainingRowsChanged() {
 }
 
 std::optional<qint64> TConversionEngine::FileTimeLeftMs() const {
-    return FRunning ? FTimeLeft.FileLeftMs(FRunClock.elapsed()) : std::nullopt;
+    return FRunning ? FTimeLeft.FileLeftMs(WorkingMs()) : std::nullopt;
 }
 
 std::optional<qint64> TConversionEngine::RunTimeLeftMs() const {
-    return FRunning ? FTimeLeft.RunLeftMs(FRunClock.elapsed()) : std::nullopt;
+    return FRunning ? FTimeLeft.RunLeftMs(WorkingMs()) : std::nullopt;
 }
 
 void TConversionEngine::UpdateTimeLeft() {

@@ -67,6 +67,22 @@ QString TJobFiles::ShownPath(const QString& path) const {
     return FOutputFolderShown + path.mid(FOutputFolderLink.size());
 }
 
+std::optional<QStringList>
+TJobFiles::ExistingOutputs(const QString& base, const QList<const TOutputFormat*>& formats) const {
+    if (formats.isEmpty())
+        return std::nullopt;
+    QStringList files;
+    for (const TOutputFormat* format : formats) {
+        const QString file = base + format->Extension;
+        // Only a file counts, as for the free names: a folder of that name is no output.
+        if (!QFileInfo(file).isFile())
+            return std::nullopt;
+        if (!files.contains(ShownPath(file)))
+            files.append(ShownPath(file));
+    }
+    return files;
+}
+
 void TJobFiles::PlanOutputs(const QString& base, const QList<const TOutputFormat*>& formats) {
     FOutputs.clear();
     for (const TOutputFormat* format : formats) {

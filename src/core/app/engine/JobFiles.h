@@ -34,6 +34,11 @@ public:
     // folder created when missing; a folder whose name is not UTF-8 is reached through a link in
     // the work folder) or in the chosen folder.
     QString OutputBaseFor(const QString& caption, const TJobSettings& settings);
+    // The outputs a first run gives base in these formats (no " (n)"), as the user knows their
+    // paths, when every one of them exists as a file; nothing when any is missing or no format
+    // is chosen.
+    std::optional<QStringList> ExistingOutputs(const QString& base,
+                                               const QList<const TOutputFormat*>& formats) const;
     // Takes the first free final name of each format under base, in order, each format once.
     void PlanOutputs(const QString& base, const QList<const TOutputFormat*>& formats);
     // Whether the outputs' folder takes files; the line for the report when it does not.

@@ -66,6 +66,13 @@ const QList<TSwitchOption>& SwitchOptions() {
          QStringLiteral("The start of a job's text is the recognizer's prompt. A prompt of lyrics "
                         "can make the recognizer repeat itself."),
          QStringLiteral("give the start of a job's text to the recognizer as its prompt")},
+        {&settings::SkipConverted, &TJobSettings::SkipConverted, QStringLiteral("--skip-existing"),
+         false, P::SettingsMenu, QStringLiteral("SkipConverted1"),
+         QStringLiteral("Skip Files Already Converted"),
+         QStringLiteral("A file whose outputs all exist under their usual names is not converted "
+                        "again."),
+         QStringLiteral("leave out a file whose outputs all exist already (a stopped batch "
+                        "continues)")},
     };
     return options;
 }

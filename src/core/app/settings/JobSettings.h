@@ -42,4 +42,7 @@ struct TJobSettings {
     bool TextFromTags = false;
     bool TextAsPrompt = false;
     int MinimumMatch = 30;
+    // A source whose outputs (every chosen format, under the names a first run gives them) all
+    // exist ends as "Skipped" without running anything: a stopped batch run again continues.
+    bool SkipConverted = false;
 };
