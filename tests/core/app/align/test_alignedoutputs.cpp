@@ -47,9 +47,9 @@ private Q_SLOTS:
                                             "[00:03.00] This is a <test> & more."};
         QTest::newRow("word-timed lrc")
             << "lrc" << true
-            << QStringList{"[00:01.00]<00:01.00>Hello, <00:02.00>World!", "[00:02.80]",
+            << QStringList{"[00:01.00]<00:01.00>Hello, <00:02.00>World! <00:02.80>", "[00:02.80]",
                            "[00:03.00]<00:03.00>This <00:04.00>is <00:05.00>a <00:06.00><test> "
-                           "<00:06.80>& <00:08.00>more."};
+                           "<00:06.80>& <00:08.00>more. <00:08.80>"};
         QTest::newRow("txt") << "txt" << true
                              << QStringList{"Hello, World!", "", "This is a <test> & more."};
         QTest::newRow("srt") << "srt" << false
