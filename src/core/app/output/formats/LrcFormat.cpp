@@ -45,6 +45,8 @@ struct TTaggedLine {
     QList<qint64> Times;
     QString Rest;
     bool IsMetadata = false; // "[ar:Someone]", "[length:03:20]"...
+    QString Tag;             // its name ("ar") and value ("Someone")
+    QString Value;
 };
 
 std::optional<TTaggedLine> taggedLine(const QString& line) {
@@ -60,6 +62,9 @@ std::optional<TTaggedLine> taggedLine(const QString& line) {
         } else if (tagged.Times.isEmpty() && inside.contains(QLatin1Char(':')) &&
                    inside.front().isLetter()) {
             tagged.IsMetadata = true;
+            const qsizetype colon = inside.indexOf(QLatin1Char(':'));
+            tagged.Tag = inside.left(colon).trimmed().toString().toLower();
+            tagged.Value = inside.mid(colon + 1).trimmed().toString();
             return tagged;
         } else {
             break;
@@ -118,8 +123,20 @@ std::optional<TTranscript> ReadLrc(const QStringList& lines, QString* problem) {
             *problem = QStringLiteral("line %1 has no time tag: %2").arg(n + 1).arg(line);
             return std::nullopt;
         }
-        if (tagged->IsMetadata)
+        if (tagged->IsMetadata) {
+            // What the word-timed header says (see WordTimedLrc.h) comes back with the lines.
+            if (tagged->Tag == QLatin1String("length")) {
+                if (const std::optional<qint64> length = ParseLrcTime(tagged->Value))
+                    transcript.DurationMs = *length;
+            } else if (tagged->Tag == QLatin1String("ti")) {
+                transcript.Title = tagged->Value;
+            } else if (tagged->Tag == QLatin1String("ar")) {
+                transcript.Artist = tagged->Value;
+            } else if (tagged->Tag == QLatin1String("al")) {
+                transcript.Album = tagged->Value;
+            }
             continue;
+        }
         for (const qint64 time : tagged->Times) {
             TTranscriptSegment segment;
             segment.StartMs = segment.EndMs = time;
