@@ -56,9 +56,9 @@ private Q_SLOTS:
         QVERIFY(!w.IsModified());
         QCOMPARE(fx.read(QStringLiteral("song.lrc")),
                  QByteArray("\xEF\xBB\xBF"
-                            "[00:01.20]<00:01.20>Hello <00:01.65>world\r\n"
-                            "[00:03.00]<00:03.00>second <00:03.60>row <00:04.20>here\r\n"
-                            "[00:06.00]<00:06.00>third <00:06.50>one\r\n"));
+                            "[00:01.20]<00:01.20>Hello <00:01.65>world <00:03.00>\r\n"
+                            "[00:03.00]<00:03.00>second <00:03.60>row <00:04.20>here <00:06.00>\r\n"
+                            "[00:06.00]<00:06.00>third <00:06.50>one <00:07.00>\r\n"));
         QCOMPARE(fx.read(QStringLiteral("song.srt")),
                  QByteArray("1\r\n00:00:01,200 --> 00:00:03,000\r\nHello world\r\n\r\n"
                             "2\r\n00:00:03,000 --> 00:00:06,000\r\nsecond row here\r\n\r\n"

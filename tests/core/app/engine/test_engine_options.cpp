@@ -143,7 +143,9 @@ private Q_SLOTS:
         QCOMPARE(fx.results(), QStringList{"OK"});
         QVERIFY(testenv::recordedRuns(args).value(0).contains(QStringLiteral("-ojf")));
         const QByteArray lrc = testenv::readFile(fx.output(QStringLiteral("a.lrc")));
-        QVERIFY2(lrc.startsWith("[00:00.50]<00:00.50>Hello <00:01.00>world.\r\n"), lrc.constData());
+        QVERIFY2(lrc.startsWith("[length:00:10.00]\r\n"
+                                 "[00:00.50]<00:00.50>Hello <00:01.00>world. <00:01.60>\r\n"),
+                 lrc.constData());
         QVERIFY(!lrc.contains("[by:"));
         const QByteArray srt = testenv::readFile(fx.output(QStringLiteral("a.srt")));
         QVERIFY2(srt.startsWith("1\r\n00:00:00,500 --> "), srt.constData());

@@ -207,8 +207,9 @@ private Q_SLOTS:
         QString error;
         QVERIFY(ChangedOnDisk(source->Files).isEmpty());
         QVERIFY2(SaveReviewFiles(source->Transcript, source->Files, &error), qPrintable(error));
-        QCOMPARE(bytesOf(lrc), QByteArray("[00:01.00]<00:01.00>first <00:01.50>line\r\n"
-                                          "[00:02.50]<00:02.50>2nd <00:03.00>line <00:03.50>two\r\n"));
+        QCOMPARE(bytesOf(lrc),
+                 QByteArray("[00:01.00]<00:01.00>first <00:01.50>line <00:02.00>\r\n"
+                            "[00:02.50]<00:02.50>2nd <00:03.00>line <00:03.50>two <00:04.00>\r\n"));
         // The cues keep their own ends (the lyrics have none).
         QCOMPARE(bytesOf(srt), QByteArray("\xEF\xBB\xBF"
                                           "1\r\n00:00:01,000 --> 00:00:02,000\r\nfirst line\r\n\r\n"
