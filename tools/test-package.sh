@@ -233,11 +233,11 @@ as_user "test ! -e $DATA/ggml-base.bin.part && test ! -e $DATA/ggml-base.bin" ||
 
 # ---- A conversion with the test model -----------------------------------------------------------
 say "veltrino-cli converts a generated WAV"
-as_user "mkdir -p $DATA && cp $FILES/model.bin $DATA/ggml-base.bin && mkdir -p \$HOME/work &&
-         cp $FILES/clip.wav \$HOME/work/ && veltrino-cli convert --json --format lrc,vtt \$HOME/work/clip.wav" |
+as_user "mkdir -p $DATA && cp $FILES/model.bin $DATA/ggml-base.bin && mkdir -p \$HOME/clips &&
+         cp $FILES/clip.wav \$HOME/clips/ && veltrino-cli convert --json --format lrc,vtt \$HOME/clips/clip.wav" |
     tee "$WORK/convert.json"
 grep -q '"result":"OK"' "$WORK/convert.json" || fail "the conversion did not end OK"
-as_user "head -c 3 \$HOME/work/clip.lrc | od -An -tx1 | grep -q 'ef bb bf' && grep -q WEBVTT \$HOME/work/clip.vtt" ||
+as_user "head -c 3 \$HOME/clips/clip.lrc | od -An -tx1 | grep -q 'ef bb bf' && grep -q WEBVTT \$HOME/clips/clip.vtt" ||
     fail "the outputs are missing"
 
 say "bash completion"

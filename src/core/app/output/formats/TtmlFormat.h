@@ -1,5 +1,5 @@
 #pragma once
-// Timed Text Markup Language 2 (.ttml), as delivery specifications and music servers read it: a
+// Timed Text Markup Language 2 (.ttml), as delivery requirements and music servers ask for it: a
 // "<p begin end>" per cue; with word times and "Word-Timed Lyrics" a "<span begin end>" per word.
 // Always UTF-8, the encoding the XML declaration names.
 
