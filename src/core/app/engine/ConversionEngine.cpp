@@ -165,46 +165,6 @@ void TConversionEngine::Stop() {
         FRunner->Stop();
 }
 
-void TConversionEngine::Pause() {
-    if (!FRunning || FPaused)
-        return;
-    FPaused = true;
-    FPauseClock.start();
-    FTimeLeftTick.stop();
-    // Held, not ended: the recognizer keeps everything it has done and goes on from there.
-    FRunner->setSuspended(true);
-    UpdateTimeLeft();
-    emit pausedChanged(true);
-}
-
-void TConversionEngine::Resume() {
-    if (!FPaused)
-        return;
-    FPaused = false;
-    FPausedMs += FPauseClock.elapsed();
-    if (FRunner)
-        FRunner->setSuspended(false);
-    if (FRunning) {
-        FTimeLeftTick.start();
-        UpdateTimeLeft();
-    }
-    emit pausedChanged(false);
-}
-
-bool TConversionEngine::WaitUntilHeld(int milliseconds) {
-    return !FRunner || FRunner->WaitForSuspension(milliseconds);
-}
-
-qint64 TConversionEngine::WorkingMs() const {
-    return FRunClock.elapsed() - FPausedMs - (FPaused ? FPauseClock.elapsed() : 0);
-}
-
-qint64 TConversionEngine::ChildProcessId() const {
-    if (!FRunner || !FRunner->IsRunning())
-        return 0;
-    return FRunner->ProcessInformation().dwProcessId;
-}
-
 void TConversionEngine::ProcessJob(int index) {
     FSettings = JobSettings();
     // Shown as the user sees it: undecodable bytes of a name are marked.
@@ -235,18 +195,6 @@ void TConversionEngine::ProcessJob(int index) {
     FTimeLeft.SetRemainingDurations(DurationsAfter(index));
     UpdateTimeLeft();
     ConvertFile(caption, base);
-}
-
-void TConversionEngine::SkipJob(const QStringList& existing) {
-    FConsoleLines.clear();
-    FTranscript = {};
-    FFailureReason.clear();
-    FRecognizerStarted = false;
-    FArgs = TRecognizerArguments{};
-    FSkippedOutputs = existing;
-    // Nothing runs, so no termination will come; queued, so that a long list of converted files
-    // does not nest ever deeper.
-    QMetaObject::invokeMethod(this, &TConversionEngine::JobTerminated, Qt::QueuedConnection);
 }
 
 bool TConversionEngine::EnsureWorkFolder() {
@@ -332,54 +280,6 @@ void TConversionEngine::StartDecodingOrRecognizer(const QString& caption, const 
         return;
     }
     StartRecognizer(input);
-}
-
-bool TConversionEngine::PrepareText(const QString& caption, const QString& input) {
-    const int row = FJobs.rowOf(FCurrentRowId);
-    const QString attached = row >= 0 ? FJobs.textFile(row) : QString();
-    if (!attached.isEmpty()) {
-        // Read before minutes of recognition: a text that cannot be used ends the job now.
-        TTextReading reading = ReadAlignmentTextFile(attached);
-        if (!reading.Text) {
-            EndWithoutRecognizer(QStringLiteral("The text could not be used: ") + reading.Problem);
-            return false;
-        }
-        FText = std::move(reading.Text);
-        if (FText->NarrowEncoding)
-            Note(QStringLiteral("The text %1 is not UTF-8; it was read in the system's encoding.")
-                     .arg(FText->Name));
-        return true;
-    }
-    if (!FSettings.TextFromTags)
-        return true;
-    const QString ffprobe = FFfprobeProgram.isEmpty() ? FindFfprobe() : FFfprobeProgram;
-    if (ffprobe.isEmpty() || !QFileInfo(ffprobe).isExecutable()) {
-        Note(QStringLiteral("The lyrics tag could not be read: ffprobe (part of ffmpeg) was not "
-                            "found. The file was recognised without a text."));
-        return true;
-    }
-    FStep = TStep::Tags;
-    FTagAnswer.clear();
-    FPendingCaption = caption;
-    FPendingInput = input;
-    // A lyrics tag is one line of ffprobe's answer, however long the song: the console's bound
-    // for a line is lifted for it, up to a megabyte.
-    FRunner->setMaxLineLength(LyricsTagLineLength);
-    RunCommand(LyricsTagCommandLine(ffprobe, input));
-    return false;
-}
-
-void TConversionEngine::ContinueAfterTags() {
-    FStep = TStep::Recognize;
-    FRunner->setMaxLineLength(ConsoleLineLength);
-    if (const std::optional<QString> lyrics = LyricsOfProbeAnswer(std::exchange(FTagAnswer, {}))) {
-        TTextReading reading = AlignmentTextOf(*lyrics, QStringLiteral("the lyrics tag"));
-        if (reading.Text)
-            FText = std::move(reading.Text);
-        else
-            Note(reading.Problem + QStringLiteral(" The file was recognised without a text."));
-    }
-    StartDecodingOrRecognizer(FPendingCaption, FPendingInput);
 }
 
 bool TConversionEngine::RunCommand(const QString& commandLine) {
@@ -567,40 +467,6 @@ bool TConversionEngine::FinishJobOutput() {
     return ok;
 }
 
-bool TConversionEngine::FinishAlignedOutput(const std::optional<TTranscript>& words,
-                                            bool recognized) {
-    // The recognizer's own outputs are not the text's: a run that failed writes nothing.
-    if (!recognized) {
-        FJob->RemoveTemporaries();
-        return false;
-    }
-    const TAlignmentOutcome outcome =
-        AlignTextToWords(FText->Lines, words ? words->Words() : QList<TTimedWord>(),
-                         FTranscript.DurationMs, FSettings.MinimumMatch);
-    if (outcome.Words > 0)
-        FHeardShare = outcome.HeardShare();
-    if (!outcome.Ok) {
-        Note(QStringLiteral("The text could not be aligned: ") + outcome.Problem);
-        FJob->RemoveTemporaries();
-        return false;
-    }
-    Note(QStringLiteral("%1 of the words of %2 were heard.")
-             .arg(HeardPercentText(outcome.HeardShare()), FText->Name));
-    TTranscript aligned = outcome.Aligned.Transcript;
-    aligned.Source = FTranscript.Source;
-    aligned.Language = FTranscript.Language;
-    aligned.Model = FTranscript.Model;
-    aligned.DurationMs = FTranscript.DurationMs;
-    FTranscript = std::move(aligned);
-    const TWriteOptions writing{FSettings.LineLength, FSettings.WordTimedLyrics,
-                                FSettings.TwoLineSubtitles};
-    bool ok = false;
-    FConsoleLines.append(
-        FJob->WriteAlignedOutputs(outcome.Aligned, writing, FSettings.Encoding, &ok));
-    FJob->RemoveTemporaries();
-    return ok;
-}
-
 void TConversionEngine::JobTerminated() {
     if (!FRunning)
         return;
@@ -660,20 +526,6 @@ void TConversionEngine::JobTerminated() {
                                   FConsoleLines,
                                   DeviceUsed()};
         emit failureReport(row, BuildFailureReport(facts));
-    }
-    NextJob();
-}
-
-void TConversionEngine::EndSkippedJob() {
-    const int row = FJobs.rowOf(FCurrentRowId);
-    // Its outputs are there whether STOP came meanwhile or not; a removed row has no result.
-    if (row >= 0) {
-        FJobs.setResult(row, QStringLiteral("Skipped"));
-        emit jobResult(row, QStringLiteral("Skipped"));
-    }
-    if (row < 0 || FStopRequested) {
-        FinishRun();
-        return;
     }
     NextJob();
 }
