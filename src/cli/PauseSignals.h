@@ -3,12 +3,11 @@
 // own, so the terminal's stop never reaches it: on SIGTSTP the run is paused (its program held
 // with SIGSTOP), and only then does veltrino-cli stop itself, so that the shell gets its prompt
 // back as with any other program. SIGCONT (fg, bg, kill -CONT) lets the held program go on.
-// As with TStopSignals, the handlers only write a byte to a pipe; the event loop does the rest.
+// The signals arrive through a TSignalPipe, in the event loop.
+
+#include "cli/SignalPipe.h"
 
 #include <QObject>
-#include <QSocketNotifier>
-
-#include <memory>
 
 class TPauseSignals : public QObject {
     Q_OBJECT
@@ -30,7 +29,5 @@ Q_SIGNALS:
     void resumeRequested();
 
 private:
-    void Drain();
-
-    std::unique_ptr<QSocketNotifier> FNotifier;
+    TSignalPipe FPipe;
 };

@@ -1,13 +1,10 @@
 #pragma once
-// SIGINT, SIGTERM, SIGHUP and SIGPIPE as a Qt signal: the handler only writes a byte to a pipe (the
-// one thing a signal handler may safely do), and a socket notifier on the pipe's other end brings
-// the request into the event loop, where the engine can be stopped like the window's STOP button
-// does.
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE as a Qt signal (through a TSignalPipe): in the event loop the
+// engine can be stopped like the window's STOP button does.
+
+#include "cli/SignalPipe.h"
 
 #include <QObject>
-#include <QSocketNotifier>
-
-#include <memory>
 
 class TStopSignals : public QObject {
     Q_OBJECT
@@ -25,8 +22,6 @@ Q_SIGNALS:
     void stopRequested();
 
 private:
-    void Drain();
-
-    std::unique_ptr<QSocketNotifier> FNotifier;
+    TSignalPipe FPipe;
     bool FReceived = false;
 };
