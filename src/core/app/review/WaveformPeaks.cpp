@@ -12,8 +12,11 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <limits>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 // ---- Buckets -----------------------------------------------------------------------------
 
@@ -252,6 +255,14 @@ std::optional<TWaveformPeaks> ffmpegPeaks(const QString& media, const QString& f
                           QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
                           QStringLiteral("-f"), QStringLiteral("s16le"),
                           QStringLiteral("pipe:1")});
+    // The decoder ends with us however we end (as the runner's children do): killed with the
+    // window, it would otherwise go on through the whole file. The check after the request
+    // covers a parent that went before it was made.
+    const pid_t parent = ::getpid();
+    decoder.setChildProcessModifier([parent] {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+    });
     decoder.start(QIODevice::ReadOnly);
     if (!decoder.waitForStarted()) {
         *problem = QStringLiteral("ffmpeg could not be started: ") + decoder.errorString();
