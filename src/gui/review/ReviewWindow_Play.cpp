@@ -34,8 +34,8 @@ void TReviewWindow::StartPlayback() {
     FTick = new QTimer(this);
     FTick->setInterval(kTickMs);
     connect(FTick, &QTimer::timeout, this, &TReviewWindow::Tick);
-    for (QWidget* control : std::initializer_list<QWidget*>{PlayButton, PlayLineButton,
-                                                           PositionSlider, SpeedBox})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{PlayButton, PlayLineButton, PositionSlider, SpeedBox})
         control->setEnabled(false);
     PlayPause1->setEnabled(false);
     PlayLine1->setEnabled(false);
@@ -53,7 +53,8 @@ void TReviewWindow::StartPlayback() {
         return;
     }
     if (!QFileInfo(audio).isFile()) {
-        PlayerFailed(QStringLiteral("the sound file %1 is missing").arg(QFileInfo(audio).fileName()));
+        PlayerFailed(
+            QStringLiteral("the sound file %1 is missing").arg(QFileInfo(audio).fileName()));
         return;
     }
     PlaybackNote->setText(QStringLiteral("Opening the sound..."));
@@ -65,8 +66,8 @@ void TReviewWindow::PlayerReady(qint64 durationMs) {
     FPlayable = true;
     FPlaybackProblem.clear();
     PlaybackNote->hide();
-    for (QWidget* control : std::initializer_list<QWidget*>{PlayButton, PlayLineButton,
-                                                           PositionSlider, SpeedBox})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{PlayButton, PlayLineButton, PositionSlider, SpeedBox})
         control->setEnabled(true);
     PlayPause1->setEnabled(true);
     PlayLine1->setEnabled(true);
@@ -82,8 +83,8 @@ void TReviewWindow::PlayerFailed(const QString& reason) {
     FTick->stop();
     PlaybackNote->setText(QStringLiteral("No playback: ") + reason + QLatin1Char('.'));
     PlaybackNote->show();
-    for (QWidget* control : std::initializer_list<QWidget*>{PlayButton, PlayLineButton,
-                                                           PositionSlider, SpeedBox})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{PlayButton, PlayLineButton, PositionSlider, SpeedBox})
         control->setEnabled(false);
     PlayPause1->setEnabled(false);
     PlayLine1->setEnabled(false);
@@ -99,7 +100,8 @@ void TReviewWindow::StartPeaks() {
     connect(FPeaks, &TPeaksLoader::progress, this, [this](int percent) {
         Waveform->setNote(QStringLiteral("Reading the waveform... %1%").arg(percent));
     });
-    connect(FPeaks, &TPeaksLoader::finished, this, [this] { Waveform->setPeaks(FPeaks->Peaks()); });
+    connect(FPeaks, &TPeaksLoader::finished, this,
+            [this] { Waveform->setPeaks(FPeaks->Pyramid()); });
     connect(FPeaks, &TPeaksLoader::failed, this, [this](const QString& reason) {
         Waveform->setNote(QStringLiteral("No waveform: ") + reason + QLatin1Char('.'));
     });
@@ -166,10 +168,11 @@ void TReviewWindow::CurrentRowChanged(int row) {
         return;
     const TTranscriptSegment& line = FSession->Lines().lines().at(row);
     Waveform->ensureVisible(line.StartMs, line.EndMs);
-    Waveform->setAccessibleDescription(QStringLiteral("Line %1 of %2, from %3 to %4")
-                                           .arg(row + 1)
-                                           .arg(FSession->Lines().rowCount())
-                                           .arg(ReviewTimeText(line.StartMs), ReviewTimeText(line.EndMs)));
+    Waveform->setAccessibleDescription(
+        QStringLiteral("Line %1 of %2, from %3 to %4")
+            .arg(row + 1)
+            .arg(FSession->Lines().rowCount())
+            .arg(ReviewTimeText(line.StartMs), ReviewTimeText(line.EndMs)));
     // A line the user goes to is where playing goes on from.
     if (!FFollowing) {
         if (FPlayable)
@@ -177,8 +180,8 @@ void TReviewWindow::CurrentRowChanged(int row) {
         FStopAtMs = -1;
         ShowPosition(line.StartMs);
         const qsizetype word = line.Words.isEmpty() ? -1 : 0;
-        FSession->Lines().setPlaying(LineAt(FSession->Lines().lines(), line.StartMs) == row ? row : -1,
-                                     word);
+        FSession->Lines().setPlaying(
+            LineAt(FSession->Lines().lines(), line.StartMs) == row ? row : -1, word);
     }
 }
 

@@ -45,11 +45,10 @@ QSize TWaveformView::minimumSizeHint() const {
     return {120, 70};
 }
 
-void TWaveformView::setPeaks(std::shared_ptr<const TWaveformPeaks> peaks) {
-    FPeaks = std::move(peaks);
-    FPyramid = FPeaks ? TPeakPyramid(*FPeaks) : TPeakPyramid();
-    if (FPeaks)
-        setDurationMs(FPeaks->DurationMs());
+void TWaveformView::setPeaks(std::shared_ptr<const TPeakPyramid> peaks) {
+    FPyramid = std::move(peaks);
+    if (FPyramid)
+        setDurationMs(FPyramid->DurationMs());
     update();
 }
 
@@ -92,7 +91,8 @@ void TWaveformView::setCurrentRow(int row) {
 void TWaveformView::zoomBy(double factor, qint64 aroundMs) {
     const int x = xAt(aroundMs);
     const double widest = double(durationMs()) / std::max(1, width());
-    FMsPerPixel = std::clamp(FMsPerPixel * factor, kFinestMsPerPixel, std::max(widest, kFinestMsPerPixel));
+    FMsPerPixel =
+        std::clamp(FMsPerPixel * factor, kFinestMsPerPixel, std::max(widest, kFinestMsPerPixel));
     FWholeFile = FMsPerPixel >= widest;
     updateScrollBar();
     // The time under the pointer (or the playhead) stays where it was.
@@ -100,8 +100,8 @@ void TWaveformView::zoomBy(double factor, qint64 aroundMs) {
 }
 
 void TWaveformView::zoomIn() {
-    zoomBy(0.5, FPlayheadMs >= FStartMs && xAt(FPlayheadMs) < width() ? FPlayheadMs
-                                                                       : msAt(width() / 2));
+    zoomBy(0.5,
+           FPlayheadMs >= FStartMs && xAt(FPlayheadMs) < width() ? FPlayheadMs : msAt(width() / 2));
 }
 
 void TWaveformView::zoomOut() {
@@ -169,7 +169,7 @@ void TWaveformView::paintEvent(QPaintEvent* event) {
     painter.setClipRect(event->rect() & QRect(0, 0, width(), height));
     painter.fillRect(rect(), palette().base());
     paintLines(painter, height);
-    if (FPeaks) {
+    if (FPyramid) {
         paintPeaks(painter, height);
     } else if (!FNote.isEmpty()) {
         painter.setPen(palette().color(QPalette::PlaceholderText));
@@ -193,10 +193,10 @@ void TWaveformView::paintPeaks(QPainter& painter, int height) const {
     for (int x = 0; x < width(); ++x) {
         const double fromMs = FStartMs + x * FMsPerPixel;
         const qint64 from = qint64(fromMs / bucketMs);
-        if (from >= FPyramid.Buckets())
+        if (from >= FPyramid->Buckets())
             break;
         const qint64 to = qint64((fromMs + FMsPerPixel) / bucketMs);
-        const auto [low, high] = FPyramid.Range(from, std::max(to, from + 1));
+        const auto [low, high] = FPyramid->Range(from, std::max(to, from + 1));
         columns.append(QLine(x, middle - int(high * scale), x, middle - int(low * scale)));
     }
     painter.setPen(QPen(palette().color(QPalette::Text), 1));
@@ -207,8 +207,9 @@ void TWaveformView::paintLines(QPainter& painter, int height) const {
     const QList<TTranscriptSegment>& lines = FLines.lines();
     const qint64 endMs = msAt(width());
     // The first line that may reach into view: lines are in time order.
-    auto first = std::upper_bound(lines.cbegin(), lines.cend(), FStartMs,
-                                  [](qint64 t, const TTranscriptSegment& l) { return t < l.StartMs; });
+    auto first =
+        std::upper_bound(lines.cbegin(), lines.cend(), FStartMs,
+                         [](qint64 t, const TTranscriptSegment& l) { return t < l.StartMs; });
     if (first != lines.cbegin())
         --first;
     const QColor shades[] = {QColor(120, 170, 230, 40), QColor(120, 200, 150, 40)};

@@ -19,11 +19,12 @@ class TWaveformView : public QWidget {
 public:
     TWaveformView(const TReviewLinesModel& lines, QWidget* parent = nullptr);
 
-    void setPeaks(std::shared_ptr<const TWaveformPeaks> peaks);
+    // The peaks as a pyramid, built off the interface thread (TPeaksLoader does).
+    void setPeaks(std::shared_ptr<const TPeakPyramid> peaks);
     // Shown in the strip while there are no peaks (reading them, or why there are none).
     void setNote(const QString& note);
     const QString& note() const { return FNote; }
-    bool hasPeaks() const { return FPeaks != nullptr; }
+    bool hasPeaks() const { return FPyramid != nullptr; }
     // The file's length as far as it is known (the longest of the peaks, the player, the lines).
     void setDurationMs(qint64 ms);
     qint64 durationMs() const;
@@ -81,8 +82,7 @@ private:
     void paintLines(class QPainter& painter, int height) const;
 
     const TReviewLinesModel& FLines;
-    std::shared_ptr<const TWaveformPeaks> FPeaks;
-    TPeakPyramid FPyramid;
+    std::shared_ptr<const TPeakPyramid> FPyramid;
     QString FNote;
     qint64 FDurationMs = 0;
     qint64 FStartMs = 0;

@@ -54,8 +54,8 @@ void TPeakAccumulator::Close() {
     FPeaks.High.append(FOpen ? FHigh : qint16(0));
     FOpen = false;
     ++FBucket;
-    FBucketEnd = std::max(FBucketEnd + 1,
-                          (FBucket + 1) * qint64(FRate) / TWaveformPeaks::kBucketsPerSecond);
+    FBucketEnd =
+        std::max(FBucketEnd + 1, (FBucket + 1) * qint64(FRate) / TWaveformPeaks::kBucketsPerSecond);
 }
 
 TWaveformPeaks TPeakAccumulator::Finish() {
@@ -68,15 +68,20 @@ TPeakPyramid::TPeakPyramid(const TWaveformPeaks& peaks) {
     FLevels.push_back(peaks);
     while (FLevels.back().Low.size() > 1) {
         const TWaveformPeaks& below = FLevels.back();
+        const qsizetype count = below.Low.size();
+        const qint16* belowLow = below.Low.constData();
+        const qint16* belowHigh = below.High.constData();
         TWaveformPeaks level;
-        const qsizetype n = (below.Low.size() + 1) / 2;
+        const qsizetype n = (count + 1) / 2;
         level.Low.resize(n);
         level.High.resize(n);
+        qint16* low = level.Low.data();
+        qint16* high = level.High.data();
         for (qsizetype i = 0; i < n; ++i) {
             const qsizetype a = 2 * i;
-            const qsizetype b = std::min(a + 1, below.Low.size() - 1);
-            level.Low[i] = std::min(below.Low[a], below.Low[b]);
-            level.High[i] = std::max(below.High[a], below.High[b]);
+            const qsizetype b = std::min(a + 1, count - 1);
+            low[i] = std::min(belowLow[a], belowLow[b]);
+            high[i] = std::max(belowHigh[a], belowHigh[b]);
         }
         FLevels.push_back(std::move(level));
     }
@@ -164,8 +169,8 @@ std::optional<TWavLayout> wavLayout(QFile& file) {
 }
 
 bool readable(const TWavLayout& w) {
-    const bool integer = w.Coding == 1 && (w.Bits == 8 || w.Bits == 16 || w.Bits == 24 ||
-                                           w.Bits == 32);
+    const bool integer =
+        w.Coding == 1 && (w.Bits == 8 || w.Bits == 16 || w.Bits == 24 || w.Bits == 32);
     const bool floating = w.Coding == 3 && w.Bits == 32;
     return (integer || floating) && w.Channels > 0 && w.Channels <= 64 && w.Rate > 0;
 }
@@ -246,15 +251,13 @@ std::optional<TWaveformPeaks> ffmpegPeaks(const QString& media, const QString& f
                                           const TProgressReport& progress, QString* problem) {
     QProcess decoder;
     decoder.setProgram(ffmpeg);
-    decoder.setArguments({QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
-                          QStringLiteral("-nostats"), QStringLiteral("-i"),
-                          QStringLiteral("file:") + media, QStringLiteral("-map"),
-                          QStringLiteral("0:a:0"), QStringLiteral("-vn"), QStringLiteral("-sn"),
-                          QStringLiteral("-dn"), QStringLiteral("-ac"), QStringLiteral("1"),
-                          QStringLiteral("-ar"), QString::number(kDecodeRate),
-                          QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
-                          QStringLiteral("-f"), QStringLiteral("s16le"),
-                          QStringLiteral("pipe:1")});
+    decoder.setArguments(
+        {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-nostats"),
+         QStringLiteral("-i"), QStringLiteral("file:") + media, QStringLiteral("-map"),
+         QStringLiteral("0:a:0"), QStringLiteral("-vn"), QStringLiteral("-sn"),
+         QStringLiteral("-dn"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+         QString::number(kDecodeRate), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
+         QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("pipe:1")});
     // The decoder ends with us however we end (as the runner's children do): killed with the
     // window, it would otherwise go on through the whole file. The check after the request
     // covers a parent that went before it was made.
@@ -285,8 +288,8 @@ std::optional<TWaveformPeaks> ffmpegPeaks(const QString& media, const QString& f
                     seconds = *duration;
         }
         if (progress && seconds > 0) {
-            const int percent = std::min(
-                99, int(double(peaks.FramesSeen()) * 100 / (seconds * kDecodeRate)));
+            const int percent =
+                std::min(99, int(double(peaks.FramesSeen()) * 100 / (seconds * kDecodeRate)));
             if (percent != shown)
                 progress(shown = percent);
         }
@@ -343,9 +346,10 @@ QString PeaksCachePath(const QString& cacheFolder, const QString& media) {
     const QByteArray key = info.absoluteFilePath().toUtf8() + '\n' +
                            QByteArray::number(info.size()) + '\n' +
                            QByteArray::number(info.lastModified().toMSecsSinceEpoch());
-    return QDir(cacheFolder).filePath(
-        QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) +
-        QStringLiteral(".peaks"));
+    return QDir(cacheFolder)
+        .filePath(
+            QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) +
+            QStringLiteral(".peaks"));
 }
 
 std::optional<TWaveformPeaks> ReadPeaksCache(const QString& path) {
@@ -362,8 +366,7 @@ std::optional<TWaveformPeaks> ReadPeaksCache(const QString& path) {
         return std::nullopt;
     in >> version >> rate >> count;
     if (in.status() != QDataStream::Ok || version != kCacheVersion ||
-        rate != quint32(TWaveformPeaks::kBucketsPerSecond) ||
-        file.size() != qint64(20 + count * 4))
+        rate != quint32(TWaveformPeaks::kBucketsPerSecond) || file.size() != qint64(20 + count * 4))
         return std::nullopt;
     TWaveformPeaks peaks;
     peaks.Low.resize(qsizetype(count));
@@ -384,8 +387,7 @@ bool WritePeaksCache(const QString& path, const TWaveformPeaks& peaks) {
     QDataStream out(&file);
     out.setByteOrder(QDataStream::LittleEndian);
     out.writeRawData(kCacheMagic, 4);
-    out << kCacheVersion << quint32(TWaveformPeaks::kBucketsPerSecond)
-        << quint64(peaks.Low.size());
+    out << kCacheVersion << quint32(TWaveformPeaks::kBucketsPerSecond) << quint64(peaks.Low.size());
     out.writeRawData(reinterpret_cast<const char*>(peaks.Low.constData()),
                      int(peaks.Low.size() * 2));
     out.writeRawData(reinterpret_cast<const char*>(peaks.High.constData()),
@@ -394,8 +396,8 @@ bool WritePeaksCache(const QString& path, const TWaveformPeaks& peaks) {
 }
 
 void PrunePeaksCache(const QString& cacheFolder, int keep) {
-    const QFileInfoList files = QDir(cacheFolder).entryInfoList(
-        {QStringLiteral("*.peaks")}, QDir::Files, QDir::Time);
+    const QFileInfoList files =
+        QDir(cacheFolder).entryInfoList({QStringLiteral("*.peaks")}, QDir::Files, QDir::Time);
     for (qsizetype i = keep; i < files.size(); ++i)
         QFile::remove(files[i].absoluteFilePath());
 }
@@ -415,15 +417,16 @@ void TPeaksLoader::Stop() {
     FStop = false;
 }
 
-void TPeaksLoader::Start(const QString& media, const QString& cacheFolder,
-                         const QString& ffmpeg) {
+void TPeaksLoader::Start(const QString& media, const QString& cacheFolder, const QString& ffmpeg) {
     Stop();
     FDone = false;
     FPeaks.reset();
+    FPyramid.reset();
     // Runs on the worker thread; reports reach the loader's thread as queued calls, which die
     // with the loader.
     FThread = std::thread([this, media, cacheFolder, ffmpeg] {
-        const QString cache = cacheFolder.isEmpty() ? QString() : PeaksCachePath(cacheFolder, media);
+        const QString cache =
+            cacheFolder.isEmpty() ? QString() : PeaksCachePath(cacheFolder, media);
         std::optional<TWaveformPeaks> peaks;
         if (!cache.isEmpty())
             peaks = ReadPeaksCache(cache);
@@ -446,11 +449,16 @@ void TPeaksLoader::Start(const QString& media, const QString& cacheFolder,
             return;
         auto shared = peaks ? std::make_shared<const TWaveformPeaks>(std::move(*peaks))
                             : std::shared_ptr<const TWaveformPeaks>();
+        auto pyramid = shared ? std::make_shared<const TPeakPyramid>(*shared)
+                              : std::shared_ptr<const TPeakPyramid>();
+        if (FStop)
+            return;
         QMetaObject::invokeMethod(
             this,
-            [this, shared, fromCache, problem] {
+            [this, shared, pyramid, fromCache, problem] {
                 FDone = true;
                 FPeaks = shared;
+                FPyramid = pyramid;
                 if (shared)
                     emit finished(fromCache);
                 else

@@ -54,6 +54,7 @@ public:
     TPeakPyramid() = default;
     explicit TPeakPyramid(const TWaveformPeaks& peaks);
     qsizetype Buckets() const { return FLevels.empty() ? 0 : FLevels.front().Low.size(); }
+    qint64 DurationMs() const { return FLevels.empty() ? 0 : FLevels.front().DurationMs(); }
     // The extremes of buckets [from, to) (clamped; at least one bucket when to <= from).
     std::pair<qint16, qint16> Range(qint64 from, qint64 to) const;
 
@@ -83,8 +84,10 @@ bool WritePeaksCache(const QString& path, const TWaveformPeaks& peaks);
 // Keeps the newest files of the cache folder, removing the others.
 void PrunePeaksCache(const QString& cacheFolder, int keep);
 
-// Computes one file's peaks on a thread of its own. The signals arrive on the thread that owns
-// the loader; destroying it stops the computation and waits for the thread.
+// Computes one file's peaks, and the pyramid a view draws them from, on a thread of its own (a
+// long file's pyramid takes a while to build, which the interface thread must not wait for). The
+// signals arrive on the thread that owns the loader; destroying it stops the computation and
+// waits for the thread.
 class TPeaksLoader : public QObject {
     Q_OBJECT
 public:
@@ -96,6 +99,7 @@ public:
     void Start(const QString& media, const QString& cacheFolder, const QString& ffmpeg);
     bool IsRunning() const { return FThread.joinable() && !FDone; }
     const std::shared_ptr<const TWaveformPeaks>& Peaks() const { return FPeaks; }
+    const std::shared_ptr<const TPeakPyramid>& Pyramid() const { return FPyramid; }
 
 Q_SIGNALS:
     void progress(int percent);
@@ -108,4 +112,5 @@ private:
     std::atomic<bool> FStop{false};
     bool FDone = false;
     std::shared_ptr<const TWaveformPeaks> FPeaks;
+    std::shared_ptr<const TPeakPyramid> FPyramid;
 };
