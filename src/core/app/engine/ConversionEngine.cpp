@@ -34,6 +34,11 @@
 TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
     : QObject(parent), FJobs(jobs) {
     JobSettings = [] { return TJobSettings{}; };
+    Clock = [] {
+        QElapsedTimer now;
+        now.start();
+        return now.msecsSinceReference();
+    };
     connect(&FJobs, &QAbstractItemModel::rowsRemoved, this, &TConversionEngine::RowsRemoved);
     connect(&FJobs, &QAbstractItemModel::modelReset, this, &TConversionEngine::RowsRemoved);
     connect(&FJobs, &QAbstractItemModel::rowsInserted, this,
@@ -47,7 +52,17 @@ TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
     connect(FProbe, &TDurationProbe::durationKnown, this, [this](quint64 id, double seconds) {
         if (!(seconds > 0))
             return;
-        FDurations.insert(id, seconds);
+        // A row still to come has its length counted in the sums at once; rows that have
+        // started are not kept (a list of 100,000 would keep them all).
+        if (FRunning && id > FCurrentRowId && !FDurations.contains(id) && FJobs.rowOf(id) >= 0) {
+            FDurations.insert(id, seconds);
+            if (id > FToComeAfterId) {
+                ++FToCome.Known;
+                FToCome.KnownSeconds += seconds;
+                if (FJobs.rowOf(id) == FJobs.rowOf(FToComeAfterId) + 1)
+                    FToCome.FirstSeconds = seconds;
+            }
+        }
         // Counting the rows to come costs as much as there are rows: with a long list, the
         // lengths that arrive together are counted once.
         if (FRunning && !FRemainingRowsTimer.isActive())
@@ -56,8 +71,10 @@ TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
     FRemainingRowsTimer.setSingleShot(true);
     FRemainingRowsTimer.setInterval(100);
     connect(&FRemainingRowsTimer, &QTimer::timeout, this, [this] {
-        if (FRunning)
-            RemainingRowsChanged();
+        if (FRunning) {
+            FTimeLeft.SetRemainingWork(FToCome);
+            UpdateTimeLeft();
+        }
     });
 }
 
@@ -137,7 +154,7 @@ bool TConversionEngine::Start() {
     emit marquee(true);
     FJobs.clearResults();
     FStartTick = platform::GetTickCount();
-    FRunClock.start();
+    FRunStartMs = Clock();
     FPausedMs = 0;
     FTimeLeft.StartRun(0);
     FDurations.clear();
@@ -146,6 +163,8 @@ bool TConversionEngine::Start() {
     ProbeAhead(0);
     FTimeLeftTick.start();
     FCurrentRowId = FJobs.rowId(0);
+    FToCome = WorkAfter(-1);
+    FToComeAfterId = 0;
     // The user may press STOP or empty the list while the cleared list is painted.
     QCoreApplication::processEvents();
     if (FStopRequested || FJobs.count() == 0) {
@@ -191,8 +210,9 @@ void TConversionEngine::ProcessJob(int index) {
         }
     }
     ProbeAhead(index);
-    FTimeLeft.StartFile(FDurations.value(FCurrentRowId, 0.0), WorkingMs());
-    FTimeLeft.SetRemainingDurations(DurationsAfter(index));
+    FTimeLeft.StartFile(FDurations.take(FCurrentRowId), WorkingMs());
+    StartedRowLeavesWorkToCome(index);
+    FTimeLeft.SetRemainingWork(FToCome);
     UpdateTimeLeft();
     ConvertFile(caption, base);
 }

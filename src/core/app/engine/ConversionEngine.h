@@ -56,6 +56,9 @@ public:
 
     // Asked at the start of every job; the default answers the defaults.
     std::function<TJobSettings()> JobSettings;
+    // Milliseconds of a clock that never steps back: the time-left figures' clock. Tests replace
+    // it to let time pass without waiting.
+    std::function<qint64()> Clock;
 
     // Starts the run at the first row; false when the list is empty or a run is on.
     bool Start();
@@ -168,7 +171,11 @@ private:
     void UpdateTimeLeft();
     // The run's time so far without the time paused: the clock of the time-left figures.
     qint64 WorkingMs() const;
-    QList<double> DurationsAfter(int index) const;
+    // The rows after index, counted afresh (as long as the list).
+    TWorkToCome WorkAfter(int index) const;
+    // The job at index starts: the row after the previous job's leaves the sums of the rows to
+    // come, which are counted afresh only when the rows in between changed.
+    void StartedRowLeavesWorkToCome(int index);
     // Asks the probe for the lengths of the rows after index, as far as ProbeRowsAhead, that it
     // has not been asked for yet.
     void ProbeAhead(int index);
@@ -222,13 +229,15 @@ private:
     TRecognizerArguments FArgs;  // the recognizer's run, kept for a second run on the processor
     qsizetype FRunLinesFrom = 0; // where the last recognizer run's console lines start
     TTimeLeft FTimeLeft;
-    QElapsedTimer FRunClock;
+    qint64 FRunStartMs = 0;
     bool FPaused = false;
-    QElapsedTimer FPauseClock; // since the pause began
-    qint64 FPausedMs = 0;      // the run's earlier pauses
+    qint64 FPauseStartMs = 0; // when the pause began
+    qint64 FPausedMs = 0;     // the run's earlier pauses
     QTimer FTimeLeftTick;
     QTimer FRemainingRowsTimer;        // lengths learnt since the run figure last counted them
-    QHash<quint64, double> FDurations; // row identity -> seconds, from the files' headers
-    TDurationProbe* FProbe = nullptr;  // child of this engine; reads them on its own thread
-    quint64 FProbedUpToId = 0;         // the last row the probe has been asked for
+    QHash<quint64, double> FDurations; // row identity -> seconds, of rows not yet started
+    TWorkToCome FToCome;               // the rows after FToComeAfterId (0: every row)
+    quint64 FToComeAfterId = 0;
+    TDurationProbe* FProbe = nullptr; // child of this engine; reads them on its own thread
+    quint64 FProbedUpToId = 0;        // the last row the probe has been asked for
 };

@@ -37,7 +37,7 @@ void TConversionEngine::Pause() {
     if (!FRunning || FPaused)
         return;
     FPaused = true;
-    FPauseClock.start();
+    FPauseStartMs = Clock();
     FTimeLeftTick.stop();
     // Held, not ended: the recognizer keeps everything it has done and goes on from there.
     FRunner->setSuspended(true);
@@ -49,7 +49,7 @@ void TConversionEngine::Resume() {
     if (!FPaused)
         return;
     FPaused = false;
-    FPausedMs += FPauseClock.elapsed();
+    FPausedMs += Clock() - FPauseStartMs;
     if (FRunner)
         FRunner->setSuspended(false);
     if (FRunning) {
@@ -64,7 +64,8 @@ bool TConversionEngine::WaitUntilHeld(int milliseconds) {
 }
 
 qint64 TConversionEngine::WorkingMs() const {
-    return FRunClock.elapsed() - FPausedMs - (FPaused ? FPauseClock.elapsed() : 0);
+    const qint64 now = Clock();
+    return now - FRunStartMs - FPausedMs - (FPaused ? now - FPauseStartMs : 0);
 }
 
 qint64 TConversionEngine::ChildProcessId() const {

@@ -53,8 +53,33 @@ void TConversionEngine::RemainingRowsChanged() {
     const int current = CurrentIndex();
     if (current < 0)
         return;
-    FTimeLeft.SetRemainingDurations(DurationsAfter(current));
+    FToCome = WorkAfter(current);
+    FToComeAfterId = FCurrentRowId;
+    FTimeLeft.SetRemainingWork(FToCome);
     UpdateTimeLeft();
+}
+
+void TConversionEngine::StartedRowLeavesWorkToCome(int index) {
+    // The sums were of the rows after the row before this one (id 0: of every row): only this
+    // row leaves them.
+    const int countedAfter = FJobs.rowOf(FToComeAfterId);
+    const bool inStep =
+        FToComeAfterId == 0 ? index == 0 : countedAfter >= 0 && countedAfter == index - 1;
+    if (FToCome.Files > 0 && inStep) {
+        const double started = FToCome.FirstSeconds;
+        --FToCome.Files;
+        if (started > 0) {
+            --FToCome.Known;
+            FToCome.KnownSeconds -= started;
+        }
+        FToCome.FirstSeconds =
+            index + 1 < FJobs.count() ? FDurations.value(FJobs.rowId(index + 1), 0.0) : 0.0;
+        if (FToCome.Known == 0)
+            FToCome.KnownSeconds = 0; // no rounding left over
+    } else {
+        FToCome = WorkAfter(index);
+    }
+    FToComeAfterId = FCurrentRowId;
 }
 
 std::optional<qint64> TConversionEngine::FileTimeLeftMs() const {
@@ -69,9 +94,9 @@ void TConversionEngine::UpdateTimeLeft() {
     emit timeLeft(FileTimeLeftMs().value_or(-1), RunTimeLeftMs().value_or(-1));
 }
 
-QList<double> TConversionEngine::DurationsAfter(int index) const {
-    QList<double> durations;
+TWorkToCome TConversionEngine::WorkAfter(int index) const {
+    TWorkToCome work;
     for (int row = index + 1; row < FJobs.count(); ++row)
-        durations.append(FDurations.value(FJobs.rowId(row), 0.0));
-    return durations;
+        work.Add(FDurations.value(FJobs.rowId(row), 0.0));
+    return work;
 }

@@ -5,6 +5,38 @@
 
 using namespace timeleft;
 
+// --- TWorkToCome -------------------------------------------------------------------------------
+
+void TWorkToCome::Add(double seconds) {
+    if (Files == 0)
+        FirstSeconds = seconds;
+    ++Files;
+    if (seconds > 0) {
+        ++Known;
+        KnownSeconds += seconds;
+    }
+}
+
+TWorkToCome TWorkToCome::Of(const QList<double>& seconds) {
+    TWorkToCome work;
+    for (const double s : seconds)
+        work.Add(s);
+    return work;
+}
+
+bool TWorkToCome::SameWorkAs(const TWorkToCome& before) const {
+    // Sums kept up step by step and sums counted afresh differ in the last bits.
+    const auto near = [](double a, double b) {
+        return std::abs(a - b) <= 1e-9 * std::max({1.0, std::abs(a), std::abs(b)});
+    };
+    if (Files == before.Files && Known == before.Known && near(KnownSeconds, before.KnownSeconds))
+        return true;
+    const bool firstKnown = before.FirstSeconds > 0;
+    return before.Files > 0 && Files == before.Files - 1 &&
+           Known == before.Known - (firstKnown ? 1 : 0) &&
+           near(KnownSeconds, before.KnownSeconds - (firstKnown ? before.FirstSeconds : 0.0));
+}
+
 // --- TSpeedFit ---------------------------------------------------------------------------------
 
 void TTimeLeft::TSpeedFit::TSums::Add(double t, qint64 timeMs, double audioSec) {
@@ -120,11 +152,15 @@ void TTimeLeft::StartRun(qint64 nowMs) {
 }
 
 void TTimeLeft::SetRemainingDurations(const QList<double>& secondsOfFilesToCome) {
-    // The same list, or the same without the file that has started, is the same work; any other
-    // list changes the work, not the speed, and the figure follows it without a limit.
-    const bool sameWork = secondsOfFilesToCome == FToCome ||
-                          (!FToCome.isEmpty() && secondsOfFilesToCome == FToCome.mid(1));
-    FToCome = secondsOfFilesToCome;
+    SetRemainingWork(TWorkToCome::Of(secondsOfFilesToCome));
+}
+
+void TTimeLeft::SetRemainingWork(const TWorkToCome& work) {
+    // The same files, or the same without the file that has started, are the same work; any
+    // other change is a change of the work, not of the speed, and the figure follows it without
+    // a limit.
+    const bool sameWork = work.SameWorkAs(FToCome);
+    FToCome = work;
     ShowRun(FLastEventMs, sameWork);
 }
 
@@ -280,8 +316,8 @@ std::optional<double> TTimeLeft::AverageKnownDuration() const {
             ++count;
         }
     };
-    for (const double seconds : FToCome)
-        add(seconds);
+    sum += FToCome.KnownSeconds;
+    count += FToCome.Known;
     for (const TFinishedFile& file : FFinished)
         add(file.AudioSec);
     if (FActive)
@@ -316,12 +352,11 @@ std::optional<double> TTimeLeft::RunRawLeftMs(qint64 nowMs) const {
             left += std::max(0.0, end - static_cast<double>(nowMs));
         }
     }
-    for (const double seconds : FToCome) {
-        const std::optional<double> audio = audioOf(seconds);
-        if (!audio)
-            return std::nullopt;
-        left += model->StartupMs + *audio / model->Speed;
-    }
+    const int unknown = FToCome.Files - FToCome.Known;
+    if (unknown > 0 && !average)
+        return std::nullopt;
+    const double audioToCome = FToCome.KnownSeconds + (unknown > 0 ? unknown * *average : 0.0);
+    left += FToCome.Files * model->StartupMs + audioToCome / model->Speed;
     return left;
 }
 
@@ -341,7 +376,7 @@ std::optional<qint64> TTimeLeft::RunLeftMs(qint64 nowMs) const {
 bool TTimeLeft::RunIsApproximate() const {
     if (FActive && FDurationSec <= 0)
         return true;
-    return std::any_of(FToCome.cbegin(), FToCome.cend(), [](double s) { return s <= 0; });
+    return FToCome.Known < FToCome.Files;
 }
 
 QString TTimeLeft::Format(qint64 ms) {

@@ -57,6 +57,21 @@ inline constexpr double HeldCountdownRate = 0.25;
 
 } // namespace timeleft
 
+// The files after the current one, as the run figure counts them: how many, and the audio of
+// those whose duration is known. A run of 100,000 files keeps these sums up to date as files
+// start and durations arrive instead of walking the list.
+struct TWorkToCome {
+    int Files = 0;
+    int Known = 0;           // files of known duration
+    double KnownSeconds = 0; // their audio
+    double FirstSeconds = 0; // the next file's duration, <= 0 when unknown
+
+    void Add(double seconds);
+    static TWorkToCome Of(const QList<double>& seconds);
+    // The same files, or the same without the next one (it has started): the same work.
+    bool SameWorkAs(const TWorkToCome& before) const;
+};
+
 class TTimeLeft {
 public:
     // Forgets everything: a new run starts.
@@ -66,6 +81,8 @@ public:
     // that only lost its first file (the one that just started) is the same work: the run
     // figure then keeps its limits; any other list moves the figure at once.
     void SetRemainingDurations(const QList<double>& secondsOfFilesToCome);
+    // The same, from the sums of the files to come.
+    void SetRemainingWork(const TWorkToCome& work);
     // The recognizer starts on a file; durationSec <= 0 when not known yet. A file still running
     // counts as finished with the audio it has done. The run figure waits for the new list.
     void StartFile(double durationSec, qint64 nowMs);
@@ -160,7 +177,7 @@ private:
     void Touch(qint64 nowMs);
 
     // The run.
-    QList<double> FToCome;
+    TWorkToCome FToCome;
     QList<TFinishedFile> FFinished;
     TCountdown FRunShown;
     qint64 FLastEventMs = 0;

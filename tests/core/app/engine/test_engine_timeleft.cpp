@@ -1,5 +1,5 @@
 // The engine's estimate of the time left, against the time that was really left, with a
-// recognizer double that reports its progress at a steady speed.
+// recognizer double that reports its progress at a steady speed; time spent paused is not work.
 #include "EngineFixture.h"
 #include "GeneratedAudio.h"
 
@@ -124,6 +124,53 @@ private Q_SLOTS:
         QVERIFY2(lastOthersMs > 9000 && lastOthersMs < 16000,
                  qPrintable(QStringLiteral("%1 ms counted for the added file").arg(lastOthersMs)));
         QVERIFY(!fx.engine.RunTimeLeftIsApproximate());
+    }
+    void timePausedDoesNotCountDown() {
+        // An hour passes on the engine's clock while the run is paused: the figures shown before
+        // the pause are still the figures after it, and the run goes on to the end.
+        qputenv("FAKE_WHISPER", "mode=slow;delay_ms=120");
+        EngineFixture fx;
+        const QString first = fx.root.filePath(QStringLiteral("in/first.wav"));
+        const QString second = fx.root.filePath(QStringLiteral("in/second.wav"));
+        QVERIFY(testenv::writeFile(first, GeneratedWav(8)));
+        QVERIFY(testenv::writeFile(second, GeneratedWav(8)));
+        fx.jobs.appendAll({first, second});
+        QElapsedTimer real;
+        real.start();
+        qint64 skipped = 0; // time the clock jumped by
+        fx.engine.Clock = [&] { return real.elapsed() + skipped; };
+        qint64 beforeFile = -1, beforeRun = -1, pausedFile = -1, pausedRun = -1;
+        qint64 firstFileAfter = -1;
+        bool paused = false;
+        connect(&fx.engine, &TConversionEngine::timeLeft, this, [&](qint64 file, qint64 run) {
+            if (!paused && file >= 0 && run >= 0 && beforeFile < 0) {
+                paused = true;
+                fx.engine.Pause();
+                beforeFile = fx.engine.FileTimeLeftMs().value_or(-1);
+                beforeRun = fx.engine.RunTimeLeftMs().value_or(-1);
+                skipped += 3600 * 1000;
+                pausedFile = fx.engine.FileTimeLeftMs().value_or(-1);
+                pausedRun = fx.engine.RunTimeLeftMs().value_or(-1);
+                fx.engine.Resume();
+            } else if (paused && !fx.engine.IsPaused() && firstFileAfter < 0 && file >= 0) {
+                firstFileAfter = file;
+            }
+        });
+        QVERIFY(fx.runToEnd());
+        qunsetenv("FAKE_WHISPER");
+        QCOMPARE(fx.results(), (QStringList{"OK", "OK"}));
+        QVERIFY(beforeFile > 0 && beforeRun > beforeFile);
+        // Within what the real clock moved between the two readings.
+        QVERIFY2(qAbs(pausedFile - beforeFile) < 500 && qAbs(pausedRun - beforeRun) < 500,
+                 qPrintable(QStringLiteral("before %1/%2 ms, after an hour paused %3/%4 ms")
+                                .arg(beforeFile)
+                                .arg(beforeRun)
+                                .arg(pausedFile)
+                                .arg(pausedRun)));
+        QVERIFY2(firstFileAfter > 0 && firstFileAfter <= beforeFile + 500,
+                 qPrintable(QStringLiteral("%1 ms shown after resuming, %2 ms before pausing")
+                                .arg(firstFileAfter)
+                                .arg(beforeFile)));
     }
 };
 
