@@ -7,8 +7,8 @@
 //   bench_review_stall [--cues N] [--hours H] [--seconds S]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
-#include "core/app/review/ReviewFiles.h"
 #include "core/app/output/TimeText.h"
+#include "core/app/review/ReviewFiles.h"
 #include "gui/review/ReviewWindow.h"
 #include "gui/review/WaveformView.h"
 
@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -47,29 +48,46 @@ QByteArray cuesSrt(int cues, qint64 totalMs) {
     return out;
 }
 
-// The longest gap between ticks while something runs its course in the event loop.
+// Milliseconds of processor time the calling thread has used.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest gap between ticks while something runs its course in the event loop, and the most
+// processor time the interface thread itself spent between two ticks: on a busy machine a gap
+// is mostly the scheduler's doing, while the processor time is the window's own work.
 class TStallMeter {
 public:
     TStallMeter() {
         FTick.setInterval(1);
         QObject::connect(&FTick, &QTimer::timeout, [this] {
             FWorst = std::max(FWorst, FSince.restart());
+            const double cpu = threadCpuMs();
+            FWorstCpu = std::max(FWorstCpu, cpu - FCpuSince);
+            FCpuSince = cpu;
         });
     }
     void Start() {
         FWorst = 0;
+        FWorstCpu = 0;
         FSince.start();
+        FCpuSince = threadCpuMs();
         FTick.start();
     }
     qint64 Stop() {
         FTick.stop();
         return FWorst;
     }
+    double WorstCpu() const { return FWorstCpu; }
 
 private:
     QTimer FTick;
     QElapsedTimer FSince;
     qint64 FWorst = 0;
+    double FCpuSince = 0;
+    double FWorstCpu = 0;
 };
 
 void runLoopUntil(const std::function<bool()>& done, int limitMs) {
@@ -88,13 +106,14 @@ void runLoopUntil(const std::function<bool()>& done, int limitMs) {
 struct TFigures {
     qint64 OpenMs = 0;
     qint64 OpenStall = 0;
+    double OpenCpu = 0;
     qint64 WaveformMs = 0;
     qint64 ScrollStall = 0;
+    double ScrollCpu = 0;
     int Steps = 0;
 };
 
-TFigures measure(const QString& folder, const QString& wav, int cues, qint64 totalMs,
-                 int seconds) {
+TFigures measure(const QString& folder, const QString& wav, int cues, qint64 totalMs, int seconds) {
     const QString srt = QDir(folder).filePath(QStringLiteral("talk-%1.srt").arg(cues));
     QFile file(srt);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -127,6 +146,7 @@ TFigures measure(const QString& folder, const QString& wav, int cues, qint64 tot
     runLoopUntil([&] { return window && window->Waveform->hasPeaks(); }, 600000);
     figures.WaveformMs = clock.elapsed();
     figures.OpenStall = meter.Stop();
+    figures.OpenCpu = meter.WorstCpu();
     if (!window)
         return figures;
 
@@ -149,6 +169,7 @@ TFigures measure(const QString& folder, const QString& wav, int cues, qint64 tot
     runLoopUntil([] { return false; }, seconds * 1000);
     steps.stop();
     figures.ScrollStall = meter.Stop();
+    figures.ScrollCpu = meter.WorstCpu();
     delete window;
     return figures;
 }
@@ -179,14 +200,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("review window over %.1f h of sound; target: every stall under 50 ms\n", hours);
-    std::printf("%8s %14s %22s %16s %22s\n", "cues", "open (ms)", "worst stall opening", "waveform (ms)",
-                "worst stall scrolling");
+    std::printf(
+        "(a stall: the longest gap between the ticks of a 1 ms timer; cpu: the most processor\n"
+        " time the interface thread spent between two ticks, the window's own share of it)\n");
+    std::printf("%8s %10s %24s %16s %24s\n", "cues", "open (ms)", "worst stall opening",
+                "waveform (ms)", "worst stall scrolling");
     for (const int n : {cues / 10, cues}) {
         const TFigures f = measure(folder.path(), wav, n, totalMs, seconds);
-        std::printf("%8d %14lld %19lld ms %16lld %19lld ms   (%d steps)\n", n,
+        std::printf("%8d %10lld %8lld ms (cpu %5.1f) %16lld %8lld ms (cpu %5.1f)   (%d steps)\n", n,
                     static_cast<long long>(f.OpenMs), static_cast<long long>(f.OpenStall),
-                    static_cast<long long>(f.WaveformMs), static_cast<long long>(f.ScrollStall),
-                    f.Steps);
+                    f.OpenCpu, static_cast<long long>(f.WaveformMs),
+                    static_cast<long long>(f.ScrollStall), f.ScrollCpu, f.Steps);
     }
     return 0;
 }
