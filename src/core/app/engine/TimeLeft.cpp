@@ -226,9 +226,35 @@ void TTimeLeft::FinishCurrent(qint64 nowMs, double audioSec) {
         startupMs =
             std::clamp(static_cast<double>(wallMs) - work, 0.0, static_cast<double>(wallMs));
     }
-    FFinished.append({audioSec, wallMs, startupMs});
+    AddFinished({audioSec, wallMs, startupMs});
     FActive = false;
     FFileShown.Hide();
+}
+
+void TTimeLeft::AddFinished(const TFinishedFile& file) {
+    if (file.AudioSec > 0) {
+        ++FFinished.AudioFiles;
+        FFinished.AudioSec += file.AudioSec;
+    }
+    if (file.StartupMs) {
+        ++FFinished.Startups;
+        FFinished.StartupMs += *file.StartupMs;
+        const double work = static_cast<double>(file.WallMs) - *file.StartupMs;
+        if (file.AudioSec > 0 && work > 0) {
+            FFinished.MeasuredAudioSec += file.AudioSec;
+            FFinished.MeasuredWorkMs += work;
+        }
+        return;
+    }
+    FUnmeasured.append(file);
+    if (FUnmeasured.size() > UnmeasuredKept) {
+        const TFinishedFile oldest = FUnmeasured.takeFirst();
+        if (oldest.AudioSec > 0) {
+            ++FFinished.FoldedFiles;
+            FFinished.FoldedAudioSec += oldest.AudioSec;
+            FFinished.FoldedWallMs += static_cast<double>(oldest.WallMs);
+        }
+    }
 }
 
 void TTimeLeft::ShowFile(qint64 nowMs, bool limitRise) {
@@ -276,24 +302,23 @@ std::optional<double> TTimeLeft::CurrentStartupMs() const {
 
 std::optional<TTimeLeft::TRunModel> TTimeLeft::RunModel() const {
     const std::optional<double> currentStartup = CurrentStartupMs();
-    double startupSum = currentStartup.value_or(0.0);
-    int startupCount = currentStartup ? 1 : 0;
-    for (const TFinishedFile& file : FFinished) {
-        if (file.StartupMs) {
-            startupSum += *file.StartupMs;
-            ++startupCount;
-        }
-    }
+    const double startupSum = FFinished.StartupMs + currentStartup.value_or(0.0);
+    const int startupCount = FFinished.Startups + (currentStartup ? 1 : 0);
     const double startup = startupCount > 0 ? startupSum / startupCount : 0.0;
 
-    double audio = 0;
-    double work = 0;
-    for (const TFinishedFile& file : FFinished) {
-        const double fileWork = static_cast<double>(file.WallMs) - file.StartupMs.value_or(startup);
+    double audio = FFinished.MeasuredAudioSec;
+    double work = FFinished.MeasuredWorkMs;
+    for (const TFinishedFile& file : FUnmeasured) {
+        const double fileWork = static_cast<double>(file.WallMs) - startup;
         if (file.AudioSec > 0 && fileWork > 0) {
             audio += file.AudioSec;
             work += fileWork;
         }
+    }
+    if (const double folded = FFinished.FoldedWallMs - FFinished.FoldedFiles * startup;
+        folded > 0) {
+        audio += FFinished.FoldedAudioSec;
+        work += folded;
     }
     if (currentStartup) {
         const double fileWork = static_cast<double>(FLastReportMs - FFileStartMs) - *currentStartup;
@@ -318,8 +343,8 @@ std::optional<double> TTimeLeft::AverageKnownDuration() const {
     };
     sum += FToCome.KnownSeconds;
     count += FToCome.Known;
-    for (const TFinishedFile& file : FFinished)
-        add(file.AudioSec);
+    sum += FFinished.AudioSec;
+    count += FFinished.AudioFiles;
     if (FActive)
         add(FDurationSec);
     if (count == 0)

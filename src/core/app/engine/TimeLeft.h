@@ -172,13 +172,33 @@ private:
     std::optional<double> AverageKnownDuration() const;
     std::optional<double> RunRawLeftMs(qint64 nowMs) const;
     void FinishCurrent(qint64 nowMs, double audioSec);
+    void AddFinished(const TFinishedFile& file);
     void ShowFile(qint64 nowMs, bool limitRise);
     void ShowRun(qint64 nowMs, bool limitRise);
     void Touch(qint64 nowMs);
 
+    // The finished files, kept in sums so that a run of 100,000 files keeps a record of bounded
+    // size. A file whose start-up was measured adds fixed amounts. The others' work is their wall
+    // time beyond the average start-up, which moves as files finish: the latest
+    // UnmeasuredKept of them are kept one by one, older ones are folded into sums whose work is
+    // reckoned with the start-up of the moment.
+    struct TFinishedSums {
+        int Startups = 0; // files whose start-up was measured
+        double StartupMs = 0;
+        double MeasuredAudioSec = 0; // of the measured files with audio and work
+        double MeasuredWorkMs = 0;
+        int AudioFiles = 0; // every file with audio, for the average duration
+        double AudioSec = 0;
+        int FoldedFiles = 0; // unmeasured files folded, with audio
+        double FoldedAudioSec = 0;
+        double FoldedWallMs = 0;
+    };
+    static constexpr qsizetype UnmeasuredKept = 256;
+
     // The run.
     TWorkToCome FToCome;
-    QList<TFinishedFile> FFinished;
+    TFinishedSums FFinished;
+    QList<TFinishedFile> FUnmeasured; // the latest finished files without a measured start-up
     TCountdown FRunShown;
     qint64 FLastEventMs = 0;
 

@@ -268,6 +268,29 @@ private Q_SLOTS:
         QCOMPARE(estimator.RunLeftMs(now).has_value(), expected >= 0);
     }
 
+    // A long run of short files (too short for a speed of their own) is reckoned over all of them,
+    // however many: 1,000 slow files then 300 fast ones give the speed of the whole run, not of
+    // the latest files alone.
+    void longRunCountsEveryFinishedFile() {
+        TTimeLeft estimator;
+        estimator.StartRun(0);
+        qint64 now = 0;
+        const auto runFile = [&](qint64 wallMs) {
+            estimator.StartFile(3, now);
+            now += wallMs;
+            estimator.FileDone(now);
+        };
+        for (int i = 0; i < 1000; ++i)
+            runFile(2000);
+        for (int i = 0; i < 300; ++i)
+            runFile(1000);
+        estimator.SetRemainingDurations(QList<double>(10, 3.0));
+        // Each file to come costs the run's wall time per file: (1000 * 2000 + 300 * 1000) / 1300.
+        const double perFile = (1000.0 * 2000 + 300.0 * 1000) / 1300;
+        QCOMPARE(estimator.RunLeftMs(now),
+                 std::optional<qint64>(qint64(std::llround(10 * perFile))));
+    }
+
     // Between reports both figures count down with the clock; past the expected end they stay 0.
     void countsDownAndNeverBelowZero() {
         TTimeLeft estimator;
