@@ -9,6 +9,7 @@
 #include "core/app/media/MediaDecoding.h"
 #include "core/app/media/MediaDuration.h"
 #include "core/app/media/MediaFormats.h"
+#include "core/app/media/SourceTags.h"
 #include "core/app/output/NewFiles.h"
 #include "core/app/output/OutputNames.h"
 #include "core/app/recognizer/ConsoleLines.h"
@@ -447,6 +448,11 @@ bool TConversionEngine::FinishJobOutput() {
         FTranscript.Language = FArgs.Language;
     FTranscript.Model = QFileInfo(FModelFile).fileName();
     FTranscript.DurationMs = qint64(FAudioDuration * 1000.0 + 0.5);
+    // Word-timed lyrics and JSON name the song as its own tags do.
+    const TSourceTags tags = ReadSourceTags(FJobs.caption(FJobs.rowOf(FCurrentRowId)));
+    FTranscript.Title = tags.Title;
+    FTranscript.Artist = tags.Artist;
+    FTranscript.Album = tags.Album;
     // A format only Veltrino writes is written from what the recognizer found, once it has run
     // to its end.
     const bool recognized =
