@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThread>
 
 #include <algorithm>
 #include <utility>
@@ -62,7 +63,9 @@ TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
     });
 }
 
-TConversionEngine::~TConversionEngine() = default;
+TConversionEngine::~TConversionEngine() {
+    StopEmbedding();
+}
 
 void TConversionEngine::EnsureRunner() {
     if (FRunner)
@@ -161,6 +164,9 @@ void TConversionEngine::Stop() {
     if (!FRunning)
         return;
     FStopRequested = true;
+    // Writing the lyrics into the source gives up; the source stays as it was.
+    if (FStep == TStep::Embed && FEmbedStop)
+        *FEmbedStop = true;
     // A held program is ended all the same (SIGKILL ends it where it stands).
     if (FRunner)
         FRunner->Stop();
@@ -220,6 +226,7 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
     FFailureReason.clear();
     FText.reset();
     FHeardShare.reset();
+    FEmbedOutcome.reset();
     FRecognizerStarted = false;
     if (!FSettings.AutoDetect && RecognizerLanguageCode(FSettings.LanguageItem).isEmpty()) {
         const QString& item = FSettings.LanguageItem;
@@ -519,6 +526,19 @@ void TConversionEngine::JobTerminated() {
         return;
     }
     const bool ok = FinishJobOutput();
+    // The source's tags change only once every output is safely written.
+    if (ok && FSettings.EmbedLyrics && StartEmbedding())
+        return;
+    EndFinishedJob(ok);
+}
+
+void TConversionEngine::EndFinishedJob(bool ok) {
+    const int row = FJobs.rowOf(FCurrentRowId);
+    if (row < 0) {
+        // Its row was removed meanwhile: the result has nowhere to go.
+        FinishRun();
+        return;
+    }
     const QString result = ok ? QStringLiteral("OK") : QStringLiteral("Error");
     FJobs.setResult(row, result);
     emit jobResult(row, result);
