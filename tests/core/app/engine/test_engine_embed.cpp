@@ -109,6 +109,35 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("song.mp3")});
     }
 
+    // STOP while the lyrics are being written: the hashing ffmpeg (here one that reads in real
+    // time, half a minute) is ended, the source stays byte for byte and no copy is left.
+    void stopWhileWritingLeavesTheSource() {
+        const TRecognizerWords words;
+        EngineFixture fx;
+        const QString song = fx.root.filePath(QStringLiteral("in/long.mp3"));
+        QVERIFY(testenv::makeTone(song, {}, {}, 30));
+        const QByteArray before = testenv::readFile(song);
+        const QString slow = fx.root.filePath(QStringLiteral("slow-ffmpeg"));
+        QVERIFY(testenv::writeScript(
+            slow, "case \"$*\" in *md5*) exec ffmpeg -re \"$@\";; *) exec ffmpeg \"$@\";; esac"));
+        fx.engine.setFfmpegProgram(slow);
+        fx.settings.EmbedLyrics = true;
+        connect(&fx.engine, &TConversionEngine::statusText, &fx.engine, [&fx](const QString& text) {
+            if (text.startsWith(QLatin1String("Writing the lyrics")))
+                fx.engine.Stop();
+        });
+        fx.jobs.append(song);
+        QVERIFY(fx.runToEnd(15000));
+        QCOMPARE(fx.results(), QStringList{"OK"}); // its outputs were written
+        QVERIFY(fx.engine.EmbedOutcome());
+        QCOMPARE(fx.engine.EmbedOutcome()->Kind, TEmbedOutcome::Failed);
+        QVERIFY2(fx.engine.EmbedOutcome()->Note.contains(QLatin1String("stopped")),
+                 qPrintable(fx.engine.EmbedOutcome()->Note));
+        QCOMPARE(testenv::readFile(song), before);
+        QCOMPARE(QDir(fx.root.filePath(QStringLiteral("in"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("long.mp3")});
+    }
+
     void untaggedWavGivesNoHeaderAndIsNotTagged() {
         const TRecognizerWords words;
         EngineFixture fx;
