@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-gtk-platformtheme
     qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
-    libcurl4-openssl-dev libpcre2-dev zlib1g-dev libssl-dev
+    libcurl4-openssl-dev libpcre2-dev zlib1g-dev libssl-dev libtag1-dev
     openssl ca-certificates python3 curl patch
     xvfb xauth fonts-dejavu-core
     sox libsox-fmt-all lame flac vorbis-tools

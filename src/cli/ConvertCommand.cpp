@@ -214,6 +214,10 @@ private:
         record.Seconds = double(FProgress.JobElapsedMs()) / 1000.0;
         record.Device = FEngine.DeviceUsed();
         record.Aligned = FEngine.HeardShare();
+        if (const std::optional<TEmbedOutcome>& embedded = FEngine.EmbedOutcome()) {
+            record.LyricsEmbedded = embedded->Ok();
+            record.LyricsNote = embedded->Note;
+        }
         // A skipped source names the outputs it has already.
         if (result == QStringLiteral("OK") || result == QStringLiteral("Skipped")) {
             for (const QString& output : FEngine.FinalOutputFiles())

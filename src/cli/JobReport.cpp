@@ -53,6 +53,9 @@ QByteArray JobJsonLine(const TJobRecord& record) {
            (record.Aligned
                 ? ",\"aligned\":" + JsonText(std::floor(*record.Aligned * 100.0 + 1e-9) / 100.0)
                 : QByteArray()) +
+           (record.LyricsEmbedded ? ",\"lyrics_embedded\":" + JsonText(*record.LyricsEmbedded) +
+                                        ",\"lyrics_note\":" + JsonText(record.LyricsNote)
+                                  : QByteArray()) +
            "}\n";
 }
 

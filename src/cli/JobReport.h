@@ -16,11 +16,15 @@ struct TJobRecord {
     QString Error; // empty for OK
     QString Device{}; // where the recognizer ran; empty when its lines did not say
     std::optional<double> Aligned{}; // the share of the job's text that was heard
+    // --embed-lyrics: whether the lyrics went into the source, and the note that says why not.
+    std::optional<bool> LyricsEmbedded{};
+    QString LyricsNote{};
 };
 
 // One compact JSON object and a line end: source, outputs, result, seconds, error, and the
-// device when it is known, and "aligned" (the share heard, two decimals, rounded down) for a
-// job with a text.
+// device when it is known, "aligned" (the share heard, two decimals, rounded down) for a job
+// with a text, and "lyrics_embedded" (true or false) with "lyrics_note" for a job that wrote, or
+// tried to write, its lyrics into its source.
 QByteArray JobJsonLine(const TJobRecord& record);
 
 // Why a job failed, in one line: the source's own problem when it has one (missing, unreadable),

@@ -105,6 +105,25 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(prefix + QStringLiteral("\uFFFD\uFFFD")));
     }
 
+    // --embed-lyrics: each job's line says whether the lyrics went into its source and why not
+    // (a WAV file has no lyrics tag here: reported, not attempted, the file unchanged).
+    void embedLyricsIsReportedInTheJsonLine() {
+        QVERIFY(testenv::writeFile(audio(QStringLiteral("a.wav")), Script(argsFile(), "")));
+        const QByteArray before = testenv::readFile(audio(QStringLiteral("a.wav")));
+        const CliResult r =
+            program.run({QStringLiteral("convert"), QStringLiteral("--json"),
+                         QStringLiteral("--embed-lyrics"), audio(QStringLiteral("a.wav"))});
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 0);
+        const QList<QJsonObject> jobs = JsonLines(r);
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs[0].value(QStringLiteral("lyrics_embedded")), QJsonValue(false));
+        const QString note = jobs[0].value(QStringLiteral("lyrics_note")).toString();
+        QVERIFY2(note.contains(QStringLiteral("not into .wav files")), qPrintable(note));
+        QVERIFY2(r.err.contains("not into .wav files"), r.err.constData());
+        QCOMPARE(testenv::readFile(audio(QStringLiteral("a.wav"))), before);
+    }
+
     // Nothing heard: the JSON names that as the reason, not the recognizer's last console line, and
     // no format's output is left.
     void noSpeechIsTheReason() {

@@ -135,6 +135,7 @@ private Q_SLOTS:
         QTest::newRow("translate") << QStringList{"--translate"} << "TranslateToEnglish";
         QTest::newRow("no gpu") << QStringList{"--no-gpu"} << "NoGpu";
         QTest::newRow("skip existing") << QStringList{"--skip-existing"} << "SkipConverted";
+        QTest::newRow("embed lyrics") << QStringList{"--embed-lyrics"} << "EmbedLyrics";
     }
     void featureSwitches() {
         QFETCH(QStringList, args);
@@ -149,6 +150,7 @@ private Q_SLOTS:
         QCOMPARE(s.TranslateToEnglish, on == "TranslateToEnglish");
         QCOMPARE(s.UseGpu, on != "NoGpu");
         QCOMPARE(s.SkipConverted, on == "SkipConverted");
+        QCOMPARE(s.EmbedLyrics, on == "EmbedLyrics");
         QCOMPARE(s.Prompt, QString());
         QVERIFY(!r.Convert.Job.IncludeMedia);
     }
@@ -305,6 +307,31 @@ private Q_SLOTS:
         QVERIFY2(line.endsWith(",\"device\":\"processor\"" + ending), line.constData());
         QCOMPARE(QJsonDocument::fromJson(line).object().value(QStringLiteral("aligned")).toDouble(),
                  std::floor(share * 100 + 1e-9) / 100);
+    }
+
+    // --embed-lyrics: the line says whether the lyrics went into the source and why not; a job
+    // that did not try has neither key.
+    void jsonLineSaysWhetherTheLyricsWentIn_data() {
+        QTest::addColumn<int>("embedded"); // -1: not asked
+        QTest::addColumn<QByteArray>("ending");
+        QTest::newRow("written") << 1
+                                 << QByteArray(
+                                        ",\"lyrics_embedded\":true,\"lyrics_note\":\"ok\"}\n");
+        QTest::newRow("refused") << 0
+                                 << QByteArray(
+                                        ",\"lyrics_embedded\":false,\"lyrics_note\":\"ok\"}\n");
+        QTest::newRow("not asked") << -1 << QByteArray(",\"error\":\"\"}\n");
+    }
+    void jsonLineSaysWhetherTheLyricsWentIn() {
+        QFETCH(int, embedded);
+        QFETCH(QByteArray, ending);
+        TJobRecord record{QStringLiteral("/m/a.mp3"), {}, QStringLiteral("OK"), 1.0, QString()};
+        if (embedded >= 0)
+            record.LyricsEmbedded = embedded == 1;
+        record.LyricsNote = QStringLiteral("ok");
+        const QByteArray line = JobJsonLine(record);
+        QVERIFY2(line.endsWith(ending), line.constData());
+        QVERIFY(QJsonDocument::fromJson(line).isObject());
     }
 
     void progressTexts_data() {

@@ -84,6 +84,8 @@ private Q_SLOTS:
         QTest::newRow("lyrics from tags") << "TextFromTags1" << "TextFromTags" << false;
         QTest::newRow("text as prompt") << "TextAsPrompt1" << "TextAsPrompt" << false;
         QTest::newRow("skip converted") << "SkipConverted1" << "SkipConverted" << false;
+        QTest::newRow("lyrics into files") << "EmbedLyrics1"
+                                           << "EmbedLyrics" << false;
     }
     void switchItemsAreSavedAndRestored() {
         QFETCH(QString, item);

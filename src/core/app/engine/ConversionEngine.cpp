@@ -9,6 +9,7 @@
 #include "core/app/media/MediaDecoding.h"
 #include "core/app/media/MediaDuration.h"
 #include "core/app/media/MediaFormats.h"
+#include "core/app/media/SourceTags.h"
 #include "core/app/output/NewFiles.h"
 #include "core/app/output/OutputNames.h"
 #include "core/app/recognizer/ConsoleLines.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThread>
 
 #include <algorithm>
 #include <utility>
@@ -78,7 +80,9 @@ TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
     });
 }
 
-TConversionEngine::~TConversionEngine() = default;
+TConversionEngine::~TConversionEngine() {
+    StopEmbedding();
+}
 
 void TConversionEngine::EnsureRunner() {
     if (FRunner)
@@ -179,6 +183,9 @@ void TConversionEngine::Stop() {
     if (!FRunning)
         return;
     FStopRequested = true;
+    // Writing the lyrics into the source gives up; the source stays as it was.
+    if (FStep == TStep::Embed && FEmbedStop)
+        *FEmbedStop = true;
     // A held program is ended all the same (SIGKILL ends it where it stands).
     if (FRunner)
         FRunner->Stop();
@@ -239,6 +246,7 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
     FFailureReason.clear();
     FText.reset();
     FHeardShare.reset();
+    FEmbedOutcome.reset();
     FRecognizerStarted = false;
     if (!FSettings.AutoDetect && RecognizerLanguageCode(FSettings.LanguageItem).isEmpty()) {
         const QString& item = FSettings.LanguageItem;
@@ -467,6 +475,11 @@ bool TConversionEngine::FinishJobOutput() {
         FTranscript.Language = FArgs.Language;
     FTranscript.Model = QFileInfo(FModelFile).fileName();
     FTranscript.DurationMs = qint64(FAudioDuration * 1000.0 + 0.5);
+    // Word-timed lyrics and JSON name the song as its own tags do.
+    const TSourceTags tags = ReadSourceTags(FJobs.caption(FJobs.rowOf(FCurrentRowId)));
+    FTranscript.Title = tags.Title;
+    FTranscript.Artist = tags.Artist;
+    FTranscript.Album = tags.Album;
     // A format only Veltrino writes is written from what the recognizer found, once it has run
     // to its end.
     const bool recognized =
@@ -533,6 +546,19 @@ void TConversionEngine::JobTerminated() {
         return;
     }
     const bool ok = FinishJobOutput();
+    // The source's tags change only once every output is safely written.
+    if (ok && FSettings.EmbedLyrics && StartEmbedding())
+        return;
+    EndFinishedJob(ok);
+}
+
+void TConversionEngine::EndFinishedJob(bool ok) {
+    const int row = FJobs.rowOf(FCurrentRowId);
+    if (row < 0) {
+        // Its row was removed meanwhile: the result has nowhere to go.
+        FinishRun();
+        return;
+    }
     const QString result = ok ? QStringLiteral("OK") : QStringLiteral("Error");
     FJobs.setResult(row, result);
     emit jobResult(row, result);

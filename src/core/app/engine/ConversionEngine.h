@@ -9,6 +9,7 @@
 
 #include "core/app/align/AlignmentText.h"
 #include "core/app/engine/TimeLeft.h"
+#include "core/app/media/LyricsEmbedding.h"
 #include "core/app/output/OutputFormats.h"
 #include "core/app/recognizer/RecognizerCommand.h"
 #include "core/app/settings/JobSettings.h"
@@ -21,11 +22,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QThread;
 class TDosCommand;
 class TJobFiles;
 class TDurationProbe;
@@ -103,6 +106,9 @@ public:
     // The share of the current (or last) job's text that was heard in the recording, once its
     // text has been aligned; nothing for a job without a text or one that did not get that far.
     std::optional<double> HeardShare() const { return FHeardShare; }
+    // What became of writing the current (or last) job's lyrics into its source ("Write Lyrics
+    // Into Audio Files"); nothing when it was not asked for or the job did not get that far.
+    const std::optional<TEmbedOutcome>& EmbedOutcome() const { return FEmbedOutcome; }
     const QString& ModelFile() const { return FModelFile; }
     const TJobSettings& Settings() const { return FSettings; }
     // Why the current (or last) job failed, as one line, where the engine can tell: the
@@ -151,7 +157,7 @@ Q_SIGNALS:
     void pausedChanged(bool paused);
 
 private:
-    enum class TStep { Tags, Decode, Recognize };
+    enum class TStep { Tags, Decode, Recognize, Embed };
     void EnsureRunner();
     bool RunCommand(const QString& commandLine);
     void StartDecoding(const QString& input);
@@ -186,6 +192,14 @@ private:
     // The outputs of the finished recognition; false when any is missing.
     bool FinishJobOutput();
     void EndJob(int row, const QString& result);
+    // The job's outputs are written (ok) or not: its result, its report, the next job.
+    void EndFinishedJob(bool ok);
+    // Writes the lyrics into the source on a thread of its own (ConversionEngine_Embed.cpp);
+    // false when there is nothing to write, and the job ends at once.
+    bool StartEmbedding();
+    void EmbeddingDone(const TEmbedOutcome& outcome);
+    // Asks a running embedding to give up (the source stays as it was) and waits for it.
+    void StopEmbedding();
     // Ends the job as "Skipped" without running anything: its outputs exist already.
     void SkipJob(const QStringList& existing);
     void EndSkippedJob();
@@ -222,6 +236,9 @@ private:
     TStep FStep = TStep::Recognize;
     std::optional<TAlignmentText> FText; // the current job's text to align, if any
     std::optional<double> FHeardShare;
+    std::optional<TEmbedOutcome> FEmbedOutcome;
+    std::unique_ptr<QThread> FEmbedThread;         // while the lyrics are written into the source
+    std::shared_ptr<std::atomic<bool>> FEmbedStop; // read by that thread
     QByteArray FTagAnswer;   // ffprobe's report of the tags, as it comes
     QString FPendingCaption; // the source and the file read, while the tags are read
     QString FPendingInput;

@@ -105,6 +105,9 @@ bool TConversionEngine::FinishAlignedOutput(const std::optional<TTranscript>& wo
     aligned.Language = FTranscript.Language;
     aligned.Model = FTranscript.Model;
     aligned.DurationMs = FTranscript.DurationMs;
+    aligned.Title = FTranscript.Title;
+    aligned.Artist = FTranscript.Artist;
+    aligned.Album = FTranscript.Album;
     FTranscript = std::move(aligned);
     const TWriteOptions writing{FSettings.LineLength, FSettings.WordTimedLyrics,
                                 FSettings.TwoLineSubtitles};

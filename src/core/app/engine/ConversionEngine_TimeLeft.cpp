@@ -11,6 +11,11 @@
 
 void TConversionEngine::RowsRemoved() {
     // The running job's row is gone: its result has nowhere to go, so the run ends.
+    if (FRunning && FStep == TStep::Embed && FJobs.rowOf(FCurrentRowId) < 0) {
+        // Its source stays as it was.
+        *FEmbedStop = true;
+        return;
+    }
     if (FRunning && FRunner && FJobs.rowOf(FCurrentRowId) < 0) {
         FRunner->Stop();
         return;

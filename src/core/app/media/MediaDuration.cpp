@@ -1,5 +1,6 @@
 #include "core/app/media/MediaDuration.h"
 
+#include "core/app/media/ProgramPath.h"
 #include "core/platform/PathBytes.h"
 
 #include <QDeadlineTimer>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <fcntl.h>
@@ -132,31 +132,6 @@ TWaveAnswer readWaveHeader(QFile& file) {
     return {TWaveAnswer::Measured, static_cast<double>(*dataBytes) / format->BytesPerSecond};
 }
 
-// A path ffprobe can be given as an argument: the path itself, or, for a name whose bytes are
-// not UTF-8 (which a program's arguments cannot carry from text), a link with a plain name.
-class TProberPath {
-public:
-    explicit TProberPath(const QString& absolutePath) {
-        if (!HasUndecodableBytes(absolutePath)) {
-            FPath = absolutePath;
-            return;
-        }
-        FLinkFolder = std::make_unique<QTemporaryDir>();
-        if (!FLinkFolder->isValid())
-            return;
-        const QString link = FLinkFolder->filePath(QStringLiteral("audio"));
-        if (::symlink(EncodePathText(absolutePath).constData(),
-                      QFile::encodeName(link).constData()) == 0)
-            FPath = link;
-    }
-    // Empty when no link could be made.
-    const QString& Path() const { return FPath; }
-
-private:
-    std::unique_ptr<QTemporaryDir> FLinkFolder; // holds the link while ffprobe runs
-    QString FPath;
-};
-
 double askProber(const QString& path, const TDurationQuery& query) {
     const QString program = query.Prober.isEmpty()
                                 ? QStandardPaths::findExecutable(QStringLiteral("ffprobe"))
@@ -165,7 +140,7 @@ double askProber(const QString& path, const TDurationQuery& query) {
         return 0;
     // An absolute path begins with "/", so a name beginning with "-" is not read as an option;
     // the name is one argument, no shell splits or expands it.
-    const TProberPath target(QFileInfo(path).absoluteFilePath());
+    const TProgramPath target(QFileInfo(path).absoluteFilePath());
     if (target.Path().isEmpty())
         return 0;
     QProcess process;

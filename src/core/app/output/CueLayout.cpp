@@ -92,8 +92,11 @@ public:
         : FWords(words), FWidths(words),
           FLimit(lineLength > 0 ? std::min(lineLength, kWidestLine) : kDefaultLineLength) {
         FLongGaps.append(0);
-        for (qsizetype i = 0; i < words.size(); ++i)
+        FBreaks.reserve(words.size());
+        for (qsizetype i = 0; i < words.size(); ++i) {
             FLongGaps.append(FLongGaps.back() + (gapAfter(words, i) >= kCueBreakPauseMs ? 1 : 0));
+            FBreaks.append(BreakKindAfter(words, i));
+        }
     }
 
     QList<TCue> cues() const { return cuesAt(bestCueStarts()); }
@@ -125,7 +128,7 @@ private:
             if (!fitsLine(first, p) || !fitsLine(p + 1, last))
                 continue;
             const qint64 cost = std::abs(FWidths.of(first, p) - FWidths.of(p + 1, last)) +
-                                kLineBreakCost[int(BreakKindAfter(FWords, p))];
+                                kLineBreakCost[int(FBreaks[p])];
             if (cost < bestCost) {
                 bestCost = cost;
                 best = p;
@@ -153,7 +156,7 @@ private:
             std::max(std::min(until, start + kMaxCueMs), FWords[last].EndMs) - start;
         const double readable =
             double(std::max<qint64>(available, 0)) * kMaxCharsPerSecond / 1000.0;
-        return kCueCost + kCueBreakCost[int(BreakKindAfter(FWords, last))] +
+        return kCueCost + kCueBreakCost[int(FBreaks[last])] +
                kPauseInsideCueCost * double(FLongGaps[last] - FLongGaps[first]) +
                kCueCost * slack * slack + kTooFastCostPerChar * std::max(0.0, width - readable);
     }
@@ -215,6 +218,8 @@ private:
     const TWidths FWidths;
     const qint64 FLimit;
     QList<qint64> FLongGaps; // prefix count of gaps of kCueBreakPauseMs or more
+    // The break after each word, looked at by every cue tried that ends there: found once.
+    QList<TBreakKind> FBreaks;
 };
 
 // The last word of each line of the lyric stretch words[first..last], which has no forced break

@@ -4,22 +4,52 @@
 
 #include <algorithm>
 
+namespace {
+
+// Writes n in decimal with at least width digits (zeros in front) and returns the end. Times are
+// written for every word of every output, so they are put together here rather than with
+// QString::arg, which parses its pattern and makes a string for every field.
+char* putNumber(char* at, qint64 n, int width) {
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count < width)
+        digits[count++] = '0';
+    while (count > 0)
+        *at++ = digits[--count];
+    return at;
+}
+
+} // namespace
+
 QString LrcTime(qint64 ms) {
     ms = std::max<qint64>(ms, 0);
-    return QStringLiteral("%1:%2.%3")
-        .arg(ms / 60000, 2, 10, QLatin1Char('0'))
-        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(ms % 1000 / 10, 2, 10, QLatin1Char('0'));
+    char text[64];
+    char* at = putNumber(text, ms / 60000, 2);
+    *at++ = ':';
+    at = putNumber(at, ms / 1000 % 60, 2);
+    *at++ = '.';
+    at = putNumber(at, ms % 1000 / 10, 2);
+    return QString::fromLatin1(text, at - text);
 }
 
 QString ClockTime(qint64 ms, QChar decimal) {
     ms = std::max<qint64>(ms, 0);
-    return QStringLiteral("%1:%2:%3%4%5")
-        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
-        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(decimal)
-        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    char text[64];
+    char* at = putNumber(text, ms / 3600000, 2);
+    *at++ = ':';
+    at = putNumber(at, ms / 60000 % 60, 2);
+    *at++ = ':';
+    at = putNumber(at, ms / 1000 % 60, 2);
+    const qsizetype decimalAt = at - text;
+    *at++ = '.';
+    at = putNumber(at, ms % 1000, 3);
+    QString time = QString::fromLatin1(text, at - text);
+    time[decimalAt] = decimal;
+    return time;
 }
 
 namespace {

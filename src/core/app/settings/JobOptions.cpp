@@ -73,6 +73,13 @@ const QList<TSwitchOption>& SwitchOptions() {
                         "again."),
          QStringLiteral("leave out a file whose outputs all exist already (a stopped batch "
                         "continues)")},
+        {&settings::EmbedLyrics, &TJobSettings::EmbedLyrics, QStringLiteral("--embed-lyrics"),
+         false, P::SettingsMenu, QStringLiteral("EmbedLyrics1"),
+         QStringLiteral("Write Lyrics Into Audio Files"),
+         QStringLiteral("After the outputs, the lyrics go into the MP3, FLAC, Ogg, Opus or M4A "
+                        "file's own tags, through a checked copy that replaces it."),
+         QStringLiteral("write the lyrics into the source's tags (MP3 USLT/SYLT, FLAC/Ogg/Opus\n"
+                        "LYRICS, M4A \u00a9lyr) through a checked copy that replaces it")},
     };
     return options;
 }

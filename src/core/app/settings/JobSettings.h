@@ -45,4 +45,7 @@ struct TJobSettings {
     // A source whose outputs (every chosen format, under the names a first run gives them) all
     // exist ends as "Skipped" without running anything: a stopped batch run again continues.
     bool SkipConverted = false;
+    // After a job's outputs are written, its lyrics go into the source file's own tags (MP3,
+    // FLAC, Ogg, Opus, M4A), through a checked copy that replaces it (LyricsEmbedding.h).
+    bool EmbedLyrics = false;
 };

@@ -46,6 +46,8 @@ inline const Key Prompt{QStringLiteral("Prompt"), QString()};
 inline const Key UseGpu{QStringLiteral("UseGPU"), QStringLiteral("ON")};
 // ON: a source whose outputs all exist already under their first names is not converted again.
 inline const Key SkipConverted{QStringLiteral("SkipConverted"), QStringLiteral("OFF")};
+// ON: after a job's outputs are written, its lyrics go into the source's own tags.
+inline const Key EmbedLyrics{QStringLiteral("EmbedLyrics"), QStringLiteral("OFF")};
 // OFF once the user has declined the offer at start to download a missing base model.
 inline const Key OfferBaseModel{QStringLiteral("OfferBaseModel"), QStringLiteral("ON")};
 // A text to align the recognized words to: the recording's own lyrics tag when no text is attached

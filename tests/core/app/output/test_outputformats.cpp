@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 #include "core/app/output/OutputFormats.h"
 #include "core/app/output/TextEncoding.h"
+#include "core/app/output/TimeText.h"
 #include "core/app/output/formats/LrcFormat.h"
 #include "core/app/output/formats/SrtFormat.h"
 #include "core/app/output/formats/TextFormat.h"
@@ -58,6 +59,32 @@ const TOutputFormat& formatOf(const char* key) {
 class TestOutputFormats : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The times every output writes: fields padded to their width and never cut short (minutes
+    // and hours go on past 99), hundredths cut rather than rounded, a negative time as 0; and
+    // each reads back as the time written.
+    void timesAreWrittenInTheirForms_data() {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("lrc");
+        QTest::addColumn<QString>("srt");
+        QTest::newRow("zero") << qint64(0) << "00:00.00" << "00:00:00,000";
+        QTest::newRow("hundredths cut") << qint64(1999) << "00:01.99" << "00:00:01,999";
+        QTest::newRow("a minute less 1 ms") << qint64(59999) << "00:59.99" << "00:00:59,999";
+        QTest::newRow("an hour and a bit") << qint64(3723045) << "62:03.04" << "01:02:03,045";
+        QTest::newRow("100 minutes") << qint64(6000000) << "100:00.00" << "01:40:00,000";
+        QTest::newRow("1000 hours") << kLatestTimeMs << "60000:00.00" << "1000:00:00,000";
+        QTest::newRow("negative") << qint64(-5) << "00:00.00" << "00:00:00,000";
+    }
+    void timesAreWrittenInTheirForms() {
+        QFETCH(qint64, ms);
+        QTEST(LrcTime(ms), "lrc");
+        QTEST(ClockTime(ms, QLatin1Char(',')), "srt");
+        QFETCH(QString, srt);
+        QCOMPARE(ClockTime(ms, QLatin1Char('.')), QString(srt).replace(u',', u'.'));
+        const qint64 shown = std::max<qint64>(ms, 0);
+        QCOMPARE(ParseClockTime(srt), std::optional<qint64>(shown));
+        QCOMPARE(ParseLrcTime(LrcTime(ms)), std::optional<qint64>(shown / 10 * 10));
+    }
+
     void theFourFormatsOfTheRecognizer() {
         QCOMPARE(OutputFormatKeys(),
                  (QStringList{"lrc", "srt", "vtt", "txt", "json", "ass", "ttml"}));

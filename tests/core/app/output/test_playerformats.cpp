@@ -273,6 +273,50 @@ private Q_SLOTS:
         QCOMPARE(read->Source, QStringLiteral("bad\uFFFD.mp3"));
     }
 
+    // JSON and XML escaping, exactly, where the text needs it at its start, its end, twice in a
+    // row and beside a character outside the first plane (a surrogate pair, kept whole), and a lone
+    // surrogate at the end (replaced): what is copied between the escapes must be neither lost nor
+    // doubled.
+    void escapingKeepsEveryCharacter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("xml");
+        QTest::newRow("nothing to escape")
+            << QStringLiteral("plain words") << QStringLiteral("\"plain words\"")
+            << QStringLiteral("plain words");
+        QTest::newRow("empty") << QString() << QStringLiteral("\"\"") << QString();
+        QTest::newRow("at both ends")
+            << QStringLiteral("\"a & b<") << QStringLiteral("\"\\\"a & b<\"")
+            << QStringLiteral("&quot;a &amp; b&lt;");
+        QTest::newRow("twice in a row")
+            << QStringLiteral("x\\\\\n'>y") << QStringLiteral("\"x\\\\\\\\\\n'>y\"")
+            << QStringLiteral("x\\\\\n&apos;&gt;y");
+        QTest::newRow("beside a pair") << QStringLiteral("\U0001F3B5\"\U0001F3B5<")
+                                       << QStringLiteral("\"\U0001F3B5\\\"\U0001F3B5<\"")
+                                       << QStringLiteral("\U0001F3B5&quot;\U0001F3B5&lt;");
+        QTest::newRow("controls and separators")
+            << QStringLiteral("a\u0001b\u2028c\tq\uFFFE")
+            << QStringLiteral("\"a\\u0001b\\u2028c\\tq\uFFFE\"")
+            << QStringLiteral("a\uFFFDb\u2028c\tq\uFFFD");
+        QTest::newRow("lone surrogate at the end")
+            << QStringLiteral("ok") + QChar(0xD83C) << QStringLiteral("\"ok\uFFFD\"")
+            << QStringLiteral("ok\uFFFD");
+    }
+    void escapingKeepsEveryCharacter() {
+        QFETCH(QString, text);
+        QFETCH(QString, json);
+        QFETCH(QString, xml);
+        QCOMPARE(XmlText(text), xml);
+        TTranscript transcript;
+        transcript.Language = text;
+        const QStringList lines = JsonLines(transcript);
+        const QString prefix = QStringLiteral("  \"language\": ");
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const QString& l) { return l.startsWith(prefix); });
+        QVERIFY(line != lines.end());
+        QCOMPARE(line->mid(prefix.size()).chopped(1), json);
+    }
+
     void unreadableJsonIsNamed_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("problem");

@@ -8,44 +8,61 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
 const QString kFormatName = QStringLiteral("veltrino-transcript");
 constexpr int kVersion = 1;
 
-// A JSON string. Written here rather than with QJsonDocument so the keys keep the documented
-// order; control characters, quotes and backslashes are escaped, and the line and paragraph
-// separators too (script engines that read JSON as code break on them raw). A lone surrogate
-// cannot be written as UTF-8 and becomes U+FFFD.
-QString quoted(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 2);
+// Whether a UTF-16 unit goes into a JSON string as it is. Surrogates are looked at in pairs.
+bool plainInJson(char16_t u) {
+    return u >= 0x20 && u != '"' && u != '\\' && (u < 0xD800 || u > 0xDFFF) && u != 0x2028 &&
+           u != 0x2029;
+}
+
+// A JSON string appended to out. Written here rather than with QJsonDocument so the keys keep the
+// documented order; control characters, quotes and backslashes are escaped, and the line and
+// paragraph separators too (script engines that read JSON as code break on them raw). A lone
+// surrogate cannot be written as UTF-8 and becomes U+FFFD. Runs that need no escaping (nearly
+// all text) are appended whole.
+void appendQuoted(QString& out, QStringView text) {
     out += QLatin1Char('"');
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const char16_t u = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            out += c;
-            out += text.at(++i);
-        } else if (c.isSurrogate()) {
+    const qsizetype size = text.size();
+    qsizetype from = 0; // the first unit not appended yet
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = text[i].unicode();
+        if (plainInJson(u))
+            continue;
+        if (QChar::isHighSurrogate(u) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        out += text.mid(from, i - from);
+        from = i + 1;
+        if (QChar::isSurrogate(u)) {
             out += QChar(QChar::ReplacementCharacter);
         } else if (u == '"' || u == '\\') {
             out += QLatin1Char('\\');
-            out += c;
+            out += QChar(u);
         } else if (u == '\n') {
             out += QLatin1String("\\n");
         } else if (u == '\r') {
             out += QLatin1String("\\r");
         } else if (u == '\t') {
             out += QLatin1String("\\t");
-        } else if (u < 0x20 || u == 0x2028 || u == 0x2029) {
-            out += QStringLiteral("\\u%1").arg(unsigned(u), 4, 16, QLatin1Char('0'));
         } else {
-            out += c;
+            out += QStringLiteral("\\u%1").arg(unsigned(u), 4, 16, QLatin1Char('0'));
         }
     }
+    out += text.mid(from);
     out += QLatin1Char('"');
+}
+
+QString quoted(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 2);
+    appendQuoted(out, text);
     return out;
 }
 
@@ -58,20 +75,25 @@ QString times(qint64 start, qint64 end) {
            member("end_ms", QString::number(end));
 }
 
-QString wordLine(const TTimedWord& word, bool last) {
-    QString line = QLatin1String("{") + times(word.StartMs, word.EndMs) + QLatin1String(", ") +
-                   member("text", quoted(word.Text));
-    if (word.Probability >= 0)
-        line += QLatin1String(", ") +
-                member("probability",
-                       QString::number(word.Probability, 'g', QLocale::FloatingPointShortest));
+// One word's object, appended to out piece by piece: a long transcript has tens of thousands.
+void appendWord(QString& out, const TTimedWord& word, bool last) {
+    out += QLatin1String("{\"start_ms\": ");
+    out += QString::number(word.StartMs);
+    out += QLatin1String(", \"end_ms\": ");
+    out += QString::number(word.EndMs);
+    out += QLatin1String(", \"text\": ");
+    appendQuoted(out, word.Text);
+    if (word.Probability >= 0) {
+        out += QLatin1String(", \"probability\": ");
+        out += QString::number(word.Probability, 'g', QLocale::FloatingPointShortest);
+    }
     if (word.Glued)
-        line += QLatin1String(", ") + member("glued", QStringLiteral("true"));
+        out += QLatin1String(", \"glued\": true");
     // The last word of a segment ends it; only a mark that says otherwise is written.
     if (word.SegmentEnd != last)
-        line += QLatin1String(", ") +
-                member("segment_end", word.SegmentEnd ? QStringLiteral("true") : QStringLiteral("false"));
-    return line + QLatin1Char('}');
+        out += word.SegmentEnd ? QLatin1String(", \"segment_end\": true")
+                               : QLatin1String(", \"segment_end\": false");
+    out += QLatin1Char('}');
 }
 
 // ---- Reading
@@ -129,6 +151,10 @@ TTranscriptSegment readSegment(const QJsonValue& value, const QString& where) {
 
 QStringList JsonLines(const TTranscript& transcript) {
     QStringList lines{QStringLiteral("{")};
+    lines.reserve(16 + transcript.Segments.size() * 2 +
+                  std::accumulate(
+                      transcript.Segments.begin(), transcript.Segments.end(), qsizetype(0),
+                      [](qsizetype n, const TTranscriptSegment& s) { return n + s.Words.size(); }));
     const auto add = [&lines](const char* key, const QString& value) {
         lines.append(QLatin1String("  ") + member(key, value) + QLatin1Char(','));
     };
@@ -160,8 +186,13 @@ QStringList JsonLines(const TTranscript& transcript) {
         lines.append(head + QLatin1String(", \"words\": ["));
         for (qsizetype w = 0; w < segment.Words.size(); ++w) {
             const bool last = w + 1 == segment.Words.size();
-            lines.append(QLatin1String("      ") + wordLine(segment.Words[w], last) +
-                         (last ? QString() : QStringLiteral(",")));
+            QString line;
+            line.reserve(96 + segment.Words[w].Text.size());
+            line += QLatin1String("      ");
+            appendWord(line, segment.Words[w], last);
+            if (!last)
+                line += QLatin1Char(',');
+            lines.append(line);
         }
         lines.append(QLatin1String("    ]}") + after);
     }

@@ -69,32 +69,67 @@ QString TtmlTime(qint64 ms) {
     return ClockTime(ms, QLatin1Char('.'));
 }
 
-QString XmlText(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const char16_t u = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            out += c;
-            out += text.at(++i);
-        } else if (u == '&') {
-            out += QLatin1String("&amp;");
-        } else if (u == '<') {
-            out += QLatin1String("&lt;");
-        } else if (u == '>') {
-            out += QLatin1String("&gt;");
-        } else if (u == '"') {
-            out += QLatin1String("&quot;");
-        } else if (u == '\'') {
-            out += QLatin1String("&apos;");
-        } else if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || c.isSurrogate() ||
-                   u == 0xFFFE || u == 0xFFFF) {
-            out += QChar(QChar::ReplacementCharacter);
-        } else {
-            out += c;
+namespace {
+
+// Whether a UTF-16 unit goes into XML text or an attribute as it is. Surrogates are looked at in
+// pairs.
+bool plainInXml(char16_t u) {
+    return (u >= 0x20 || u == '\t' || u == '\n' || u == '\r') && u != '&' && u != '<' && u != '>' &&
+           u != '"' && u != '\'' && (u < 0xD800 || u > 0xDFFF) && u != 0xFFFE && u != 0xFFFF;
+}
+
+// The first unit that must be escaped or replaced, or the text's size.
+qsizetype firstToEscape(QStringView text, qsizetype from) {
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (plainInXml(u))
+            continue;
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
         }
+        return i;
     }
+    return text.size();
+}
+
+} // namespace
+
+QString XmlText(const QString& text) {
+    // Nearly all text needs nothing: it is handed back as it is, without a copy.
+    qsizetype at = firstToEscape(text, 0);
+    if (at == text.size())
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    qsizetype from = 0;
+    while (at < text.size()) {
+        out += QStringView(text).mid(from, at - from);
+        switch (const char16_t u = text.at(at).unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&apos;");
+            break;
+        default:
+            // Control characters, lone surrogates and the two non-characters XML forbids.
+            Q_UNUSED(u);
+            out += QChar(QChar::ReplacementCharacter);
+        }
+        from = at + 1;
+        at = firstToEscape(text, from);
+    }
+    out += QStringView(text).mid(from);
     return out;
 }
 
