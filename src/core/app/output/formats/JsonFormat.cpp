@@ -67,6 +67,8 @@ QString wordLine(const TTimedWord& word, bool last) {
                        QString::number(word.Probability, 'g', QLocale::FloatingPointShortest));
     if (word.Glued)
         line += QLatin1String(", ") + member("glued", QStringLiteral("true"));
+    if (word.Speaker >= 0)
+        line += QLatin1String(", ") + member("speaker", QString::number(word.Speaker));
     // The last word of a segment ends it; only a mark that says otherwise is written.
     if (word.SegmentEnd != last)
         line += QLatin1String(", ") +
@@ -106,6 +108,7 @@ TTimedWord readWord(const QJsonValue& value, const QString& where, bool last) {
     word.Probability = object.value(QLatin1String("probability")).toDouble(-1);
     word.Glued = object.value(QLatin1String("glued")).toBool(false);
     word.SegmentEnd = object.value(QLatin1String("segment_end")).toBool(last);
+    word.Speaker = object.value(QLatin1String("speaker")).toInt(-1);
     return word;
 }
 
