@@ -73,6 +73,13 @@ const QList<TSwitchOption>& SwitchOptions() {
                         "again."),
          QStringLiteral("leave out a file whose outputs all exist already (a stopped batch "
                         "continues)")},
+        {&settings::SpeakerLabels, &TJobSettings::SpeakerLabels, QStringLiteral("--speakers"),
+         false, P::RecognitionWindow, QStringLiteral("CheckBoxSpeakerLabels"),
+         QStringLiteral("Spea&ker labels"),
+         QStringLiteral("Names the speaker (Speaker 1, Speaker 2...) where the voice changes. "
+                        "Needs two speaker models (about 35 MB), downloaded once."),
+         QStringLiteral("[auto|N] name the speakers where the voice changes; N (2-10) speakers,\n"
+                        "or auto to let the speaker models find the number")},
     };
     return options;
 }
@@ -125,6 +132,17 @@ const TTextOption* TextOptionOfFlag(QStringView flag) {
     return nullptr;
 }
 
+std::optional<int> SpeakerCountOf(const QString& value) {
+    const QString text = value.trimmed();
+    if (text.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0)
+        return 0;
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (ok && (n == 0 || (n >= kFewestSpeakers && n <= kMostSpeakers)))
+        return n;
+    return std::nullopt;
+}
+
 void ReadJobOptions(const TIniStore& store, TJobSettings& settings) {
     for (const TSwitchOption& option : SwitchOptions()) {
         const QString value = read(store, *option.Key);
@@ -137,6 +155,7 @@ void ReadJobOptions(const TIniStore& store, TJobSettings& settings) {
     for (const TNumberOption& option : NumberOptions())
         settings.*option.Member = NumberOptionValue(option, read(store, *option.Key))
                                       .value_or(option.Key->defaultValue.toInt());
+    settings.SpeakerCount = SpeakerCountOf(read(store, settings::SpeakerCount)).value_or(0);
 }
 
 QList<std::pair<QString, QString>> RecognitionWindowValues(const TJobSettings& settings) {
@@ -146,6 +165,7 @@ QList<std::pair<QString, QString>> RecognitionWindowValues(const TJobSettings& s
             values.append({option.Key->name, settings.*option.Member ? settings::On : settings::Off});
     for (const TTextOption& option : TextOptions())
         values.append({option.Key->name, OneLinePrompt(settings.*option.Member)});
+    values.append({settings::SpeakerCount.name, QString::number(settings.SpeakerCount)});
     return values;
 }
 

@@ -45,4 +45,8 @@ struct TJobSettings {
     // A source whose outputs (every chosen format, under the names a first run gives them) all
     // exist ends as "Skipped" without running anything: a stopped batch run again continues.
     bool SkipConverted = false;
+    // Who speaks: the speaker helper runs after the recognizer, and every output names the
+    // speaker where it changes. SpeakerCount 0 lets the helper find the number, else 2 to 10.
+    bool SpeakerLabels = false;
+    int SpeakerCount = 0;
 };
