@@ -214,6 +214,8 @@ private:
         record.Seconds = double(FProgress.JobElapsedMs()) / 1000.0;
         record.Device = FEngine.DeviceUsed();
         record.Aligned = FEngine.HeardShare();
+        record.Speakers = FEngine.SpeakersFound();
+        record.SpeakerNote = FEngine.SpeakerNote();
         // A skipped source names the outputs it has already.
         if (result == QStringLiteral("OK") || result == QStringLiteral("Skipped")) {
             for (const QString& output : FEngine.FinalOutputFiles())

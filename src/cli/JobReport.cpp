@@ -53,6 +53,9 @@ QByteArray JobJsonLine(const TJobRecord& record) {
            (record.Aligned
                 ? ",\"aligned\":" + JsonText(std::floor(*record.Aligned * 100.0 + 1e-9) / 100.0)
                 : QByteArray()) +
+           (record.Speakers ? ",\"speakers\":" + JsonText(*record.Speakers) : QByteArray()) +
+           (record.SpeakerNote.isEmpty() ? QByteArray()
+                                         : ",\"speaker_note\":" + JsonText(record.SpeakerNote)) +
            "}\n";
 }
 

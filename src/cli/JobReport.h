@@ -16,11 +16,15 @@ struct TJobRecord {
     QString Error; // empty for OK
     QString Device{}; // where the recognizer ran; empty when its lines did not say
     std::optional<double> Aligned{}; // the share of the job's text that was heard
+    // With --speakers: how many speakers the outputs name, or why they name none.
+    std::optional<int> Speakers{};
+    QString SpeakerNote{};
 };
 
 // One compact JSON object and a line end: source, outputs, result, seconds, error, and the
 // device when it is known, and "aligned" (the share heard, two decimals, rounded down) for a
-// job with a text.
+// job with a text; with --speakers, "speakers" (the count the outputs name) or "speaker_note"
+// (why they name none).
 QByteArray JobJsonLine(const TJobRecord& record);
 
 // Why a job failed, in one line: the source's own problem when it has one (missing, unreadable),
