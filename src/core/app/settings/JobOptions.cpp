@@ -78,8 +78,8 @@ const QList<TSwitchOption>& SwitchOptions() {
          QStringLiteral("Spea&ker labels"),
          QStringLiteral("Names the speaker (Speaker 1, Speaker 2...) where the voice changes. "
                         "Needs two speaker models (about 35 MB), downloaded once."),
-         QStringLiteral("[auto|N] name the speakers where the voice changes; N (2-10) speakers,\n"
-                        "or auto to let the speaker models find the number")},
+         QStringLiteral("name the speakers where the voice changes; --speakers N (2 to 10) for\n"
+                        "N speakers, --speakers auto (or alone) lets the speaker models count")},
     };
     return options;
 }
