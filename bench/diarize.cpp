@@ -20,9 +20,9 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,8 +90,9 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir temp;
     QProcess models;
-    models.start(QStringLiteral(VELTRINO_ONNX_PYTHON),
-                 {QStringLiteral(VELTRINO_SOURCE_DIR "/tools/diarize-stand-in-models.py"), temp.path()});
+    models.start(
+        QStringLiteral(VELTRINO_ONNX_PYTHON),
+        {QStringLiteral(VELTRINO_SOURCE_DIR "/tools/diarize-stand-in-models.py"), temp.path()});
     if (!models.waitForFinished(120000) || models.exitCode() != 0) {
         std::fprintf(stderr, "the stand-in models could not be written: %s\n",
                      models.readAllStandardError().constData());
@@ -111,22 +112,24 @@ int main(int argc, char** argv) {
         return 1;
     out.close();
     const double soundMs = double(voices->DurationMs);
-    std::printf("veltrino-diarize on %.1f min of two voices (%d turns), stand-in models, best of %d\n",
-                soundMs / 60000.0, int(voices->TurnStartsMs.size()), rounds);
+    std::printf(
+        "veltrino-diarize on %.1f min of two voices (%d turns), stand-in models, best of %d\n",
+        soundMs / 60000.0, int(voices->TurnStartsMs.size()), rounds);
     for (const int threads : {1, 2}) {
         TRun best;
         for (int r = 0; r < rounds; ++r) {
-            const TRun run = runHelper({helper, "--segmentation", temp.filePath("segmentation.onnx"),
-                                        "--embedding", temp.filePath("embedding.onnx"), "--speakers",
-                                        "2", "--threads", QString::number(threads), wav});
+            const TRun run =
+                runHelper({helper, "--segmentation", temp.filePath("segmentation.onnx"),
+                           "--embedding", temp.filePath("embedding.onnx"), "--speakers", "2",
+                           "--threads", QString::number(threads), wav});
             if (!best.Ok || (run.Ok && run.Ms < best.Ms))
                 best = run;
         }
         if (!best.Ok)
             std::printf("  %d thread(s): failed\n", threads);
         else
-            std::printf("  %d thread(s): %8.0f ms  %6.0fx real time  peak memory %6.1f MB\n", threads,
-                        best.Ms, soundMs / best.Ms, double(best.PeakKb) / 1024.0);
+            std::printf("  %d thread(s): %8.0f ms  %6.0fx real time  peak memory %6.1f MB\n",
+                        threads, best.Ms, soundMs / best.Ms, double(best.PeakKb) / 1024.0);
     }
     const qint64 download = SpeakerDownloadSize(SpeakerModelCatalogue());
     std::printf("download for speaker labels (published models, sizes as published): %.1f MB\n",
@@ -136,7 +139,8 @@ int main(int argc, char** argv) {
     qint64 shipped = 0;
     std::printf("shipped beside the program:\n");
     for (const char* file : {"veltrino-diarize", "libsherpa-onnx-c-api.so", "libonnxruntime.so"}) {
-        const qint64 size = QFileInfo(QStringLiteral(VELTRINO_BIN_DIR "/") + QLatin1String(file)).size();
+        const qint64 size =
+            QFileInfo(QStringLiteral(VELTRINO_BIN_DIR "/") + QLatin1String(file)).size();
         shipped += size;
         std::printf("  %-46s %6.1f MB\n", file, megabytes(size));
     }

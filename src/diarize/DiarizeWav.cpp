@@ -42,8 +42,8 @@ std::vector<float> ReadMono16kWav(const std::string& path, std::string* problem)
                 *problem = "a format chunk too short";
                 return {};
             }
-            if (le16(format) != 1 || le16(format + 2) != 1 || le32(format + 4) != kDiarizeSampleRate ||
-                le16(format + 14) != 16) {
+            if (le16(format) != 1 || le16(format + 2) != 1 ||
+                le32(format + 4) != kDiarizeSampleRate || le16(format + 14) != 16) {
                 *problem = "not 16 kHz mono 16-bit PCM";
                 return {};
             }
@@ -60,7 +60,8 @@ std::vector<float> ReadMono16kWav(const std::string& path, std::string* problem)
             std::vector<char> block(1 << 16);
             uint64_t done = 0;
             while (done < wanted && in) {
-                in.read(block.data(), std::streamsize(std::min<uint64_t>(block.size(), wanted - done)));
+                in.read(block.data(),
+                        std::streamsize(std::min<uint64_t>(block.size(), wanted - done)));
                 const std::streamsize got = in.gcount() & ~std::streamsize(1);
                 for (std::streamsize i = 0; i < got; i += 2) {
                     const auto* p = reinterpret_cast<const unsigned char*>(block.data() + i);

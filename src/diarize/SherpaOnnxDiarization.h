@@ -57,12 +57,14 @@ struct SherpaOnnxOfflineSpeakerDiarizationResult;
 const SherpaOnnxOfflineSpeakerDiarization*
 SherpaOnnxCreateOfflineSpeakerDiarization(const SherpaOnnxOfflineSpeakerDiarizationConfig* config);
 void SherpaOnnxDestroyOfflineSpeakerDiarization(const SherpaOnnxOfflineSpeakerDiarization* sd);
-int32_t SherpaOnnxOfflineSpeakerDiarizationGetSampleRate(const SherpaOnnxOfflineSpeakerDiarization* sd);
+int32_t
+SherpaOnnxOfflineSpeakerDiarizationGetSampleRate(const SherpaOnnxOfflineSpeakerDiarization* sd);
 
 typedef int32_t (*SherpaOnnxOfflineSpeakerDiarizationProgressCallback)(int32_t processedChunks,
                                                                        int32_t totalChunks,
                                                                        void* arg);
-const SherpaOnnxOfflineSpeakerDiarizationResult* SherpaOnnxOfflineSpeakerDiarizationProcessWithCallback(
+const SherpaOnnxOfflineSpeakerDiarizationResult*
+SherpaOnnxOfflineSpeakerDiarizationProcessWithCallback(
     const SherpaOnnxOfflineSpeakerDiarization* sd, const float* samples, int32_t n,
     SherpaOnnxOfflineSpeakerDiarizationProgressCallback callback, void* arg);
 int32_t SherpaOnnxOfflineSpeakerDiarizationResultGetNumSegments(

@@ -16,10 +16,10 @@
 #include <optional>
 
 struct TTwoVoices {
-    QByteArray Wav;              // 16 kHz mono 16-bit PCM
-    QList<qint64> TurnStartsMs;  // where each turn's sentence starts
-    QList<int> Voices;           // 0 the low voice, 1 the high one
-    QList<QString> Texts;        // each turn's sentence
+    QByteArray Wav;             // 16 kHz mono 16-bit PCM
+    QList<qint64> TurnStartsMs; // where each turn's sentence starts
+    QList<int> Voices;          // 0 the low voice, 1 the high one
+    QList<QString> Texts;       // each turn's sentence
     qint64 DurationMs = 0;
 };
 
@@ -40,13 +40,15 @@ inline QByteArray spoken(const QString& folder, const char* sentence, int voice)
     const QString wav = folder + QStringLiteral("/voice.wav");
     QProcess speak;
     speak.start(QStringLiteral("espeak-ng"),
-                voice == 0 ? QStringList{"-v", "en", "-p", "5", "-s", "150", "-w", wav, sentence}
-                           : QStringList{"-v", "en+f4", "-p", "95", "-s", "150", "-w", wav, sentence});
+                voice == 0
+                    ? QStringList{"-v", "en", "-p", "5", "-s", "150", "-w", wav, sentence}
+                    : QStringList{"-v", "en+f4", "-p", "95", "-s", "150", "-w", wav, sentence});
     if (!speak.waitForFinished(60000) || speak.exitCode() != 0)
         return {};
     QProcess convert;
-    convert.start(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-i", wav, "-ac", "1",
-                                             "-ar", "16000", "-f", "s16le", "-c:a", "pcm_s16le", "-"});
+    convert.start(QStringLiteral("ffmpeg"),
+                  {"-nostdin", "-v", "error", "-y", "-i", wav, "-ac", "1", "-ar", "16000", "-f",
+                   "s16le", "-c:a", "pcm_s16le", "-"});
     if (!convert.waitForFinished(60000) || convert.exitCode() != 0)
         return {};
     return convert.readAllStandardOutput();

@@ -89,7 +89,8 @@ void TConversionEngine::EndSpeakerStep() {
     if (FStopRequested) {
         problem = QStringLiteral("the search for speakers was stopped");
     } else if (!FSpeakerStartError.isEmpty()) {
-        problem = QStringLiteral("the speaker helper could not be started (%1)").arg(FSpeakerStartError);
+        problem =
+            QStringLiteral("the speaker helper could not be started (%1)").arg(FSpeakerStartError);
     } else if (signal != 0) {
         problem = QStringLiteral("the speaker helper ended with %1").arg(SignalText(signal));
     } else if (!exited || FRunner->ExitCode() != 0) {
@@ -101,7 +102,8 @@ void TConversionEngine::EndSpeakerStep() {
         const TSpeakerReading reading =
             ReadSpeakerTurns(FSpeakerLines, qint64(FAudioDuration * 1000.0 + 0.5));
         if (!reading.Ok)
-            problem = QStringLiteral("the speaker helper's answer cannot be used (%1)").arg(reading.Problem);
+            problem = QStringLiteral("the speaker helper's answer cannot be used (%1)")
+                          .arg(reading.Problem);
         else if (reading.Turns.isEmpty())
             problem = QStringLiteral("no speaker was found");
         else {

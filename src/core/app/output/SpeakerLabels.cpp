@@ -54,10 +54,10 @@ QList<TCue> LayOutCuesBySpeaker(const QList<TTimedWord>& words, int lineLength, 
     for (qsizetype r = 0; r < runs.size(); ++r) {
         const qsizetype last = runs[r];
         // A run's last cue may stay on into the silence after it, but not into the next speaker.
-        const qint64 limit = r + 1 < runs.size()
-                                 ? std::max(words[last].EndMs,
-                                            words[last + 1].StartMs - wordlayout::kMinGapMs)
-                                 : durationMs;
+        const qint64 limit =
+            r + 1 < runs.size()
+                ? std::max(words[last].EndMs, words[last + 1].StartMs - wordlayout::kMinGapMs)
+                : durationMs;
         for (TCue cue : LayOutCues(words.mid(first, last - first + 1), lineLength, limit)) {
             cue.FirstWord += int(first);
             cues.append(cue);

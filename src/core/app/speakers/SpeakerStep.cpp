@@ -13,7 +13,8 @@ QString SpeakerHelperIn(const QString& programFolder) {
 QString SpeakerStepProblem(const QString& helper, const QString& dataFolder) {
     if (!QFileInfo(helper).isExecutable())
         return QStringLiteral("the speaker helper is missing: ") + helper;
-    for (const QString& model : {SpeakerSegmentationFile(dataFolder), SpeakerEmbeddingFile(dataFolder)})
+    for (const QString& model :
+         {SpeakerSegmentationFile(dataFolder), SpeakerEmbeddingFile(dataFolder)})
         if (!QFileInfo(model).isFile())
             return QStringLiteral("a speaker model is missing: ") + model;
     return {};

@@ -14,8 +14,9 @@ namespace {
 std::optional<qint64> millisecondsOf(const QJsonValue& value) {
     if (!value.isDouble() || !std::isfinite(value.toDouble()) || value.toDouble() < 0)
         return std::nullopt;
-    return std::min(qint64(std::llround(std::min(value.toDouble() * 1000.0, double(kLatestTimeMs)))),
-                    kLatestTimeMs);
+    return std::min(
+        qint64(std::llround(std::min(value.toDouble() * 1000.0, double(kLatestTimeMs)))),
+        kLatestTimeMs);
 }
 
 TSpeakerReading failed(const QString& problem) {
@@ -44,17 +45,20 @@ TSpeakerReading ReadSpeakerTurns(const QStringList& lines, qint64 durationMs) {
         const std::optional<qint64> start = millisecondsOf(object.value(QLatin1String("start")));
         const std::optional<qint64> end = millisecondsOf(object.value(QLatin1String("end")));
         const QJsonValue speaker = object.value(QLatin1String("speaker"));
-        if (!start || !end || !speaker.isDouble() || speaker.toDouble() != std::floor(speaker.toDouble()))
+        if (!start || !end || !speaker.isDouble() ||
+            speaker.toDouble() != std::floor(speaker.toDouble()))
             return failed(QStringLiteral("a line cannot be read: ") + text.left(80));
         raw.append({{*start, std::max(*start, *end), 0}, speaker.toInt()});
     }
     if (!announced)
         return failed(QStringLiteral("its answer ended early"));
     if (*announced != raw.size())
-        return failed(QStringLiteral("it announced %1 turns and gave %2").arg(*announced).arg(raw.size()));
+        return failed(
+            QStringLiteral("it announced %1 turns and gave %2").arg(*announced).arg(raw.size()));
 
-    std::stable_sort(raw.begin(), raw.end(),
-                     [](const auto& a, const auto& b) { return a.first.StartMs < b.first.StartMs; });
+    std::stable_sort(raw.begin(), raw.end(), [](const auto& a, const auto& b) {
+        return a.first.StartMs < b.first.StartMs;
+    });
     TSpeakerReading reading;
     reading.Ok = true;
     QHash<int, int> numbers; // the helper's number -> ours
@@ -66,8 +70,9 @@ TSpeakerReading ReadSpeakerTurns(const QStringList& lines, qint64 durationMs) {
         if (turn.EndMs <= turn.StartMs)
             continue;
         // Numbered once the turn is kept: a speaker whose only turns lie beyond the audio is none.
-        turn.Speaker = numbers.contains(speaker) ? numbers.value(speaker)
-                                                 : numbers.insert(speaker, int(numbers.size())).value();
+        turn.Speaker = numbers.contains(speaker)
+                           ? numbers.value(speaker)
+                           : numbers.insert(speaker, int(numbers.size())).value();
         reading.Turns.append(turn);
     }
     reading.Speakers = int(numbers.size());
@@ -79,8 +84,8 @@ int SpeakerOfStretch(const QList<TSpeakerTurn>& turns, qint64 startMs, qint64 en
     for (const TSpeakerTurn& turn : turns) {
         if (turn.Speaker >= overlap.size())
             overlap.resize(turn.Speaker + 1, 0);
-        overlap[turn.Speaker] += std::max<qint64>(0, std::min(endMs, turn.EndMs) -
-                                                         std::max(startMs, turn.StartMs));
+        overlap[turn.Speaker] +=
+            std::max<qint64>(0, std::min(endMs, turn.EndMs) - std::max(startMs, turn.StartMs));
     }
     int best = -1;
     qint64 most = 0;
@@ -94,7 +99,7 @@ int SpeakerOfStretch(const QList<TSpeakerTurn>& turns, qint64 startMs, qint64 en
         return best;
     qint64 nearest = std::numeric_limits<qint64>::max();
     for (const TSpeakerTurn& turn : turns) {
-        const qint64 distance = turn.StartMs >= endMs ? turn.StartMs - endMs
+        const qint64 distance = turn.StartMs >= endMs   ? turn.StartMs - endMs
                                 : turn.EndMs <= startMs ? startMs - turn.EndMs
                                                         : 0;
         if (distance < nearest) {
@@ -114,8 +119,9 @@ QList<TTranscriptSegment> splitBySpeaker(TTranscriptSegment segment,
     segment.Speaker = segment.Words.isEmpty()
                           ? SpeakerOfStretch(turns, segment.StartMs, segment.EndMs)
                           : segment.Words.first().Speaker;
-    const bool oneSpeaker = std::all_of(segment.Words.cbegin(), segment.Words.cend(),
-                                        [&](const TTimedWord& w) { return w.Speaker == segment.Speaker; });
+    const bool oneSpeaker =
+        std::all_of(segment.Words.cbegin(), segment.Words.cend(),
+                    [&](const TTimedWord& w) { return w.Speaker == segment.Speaker; });
     if (oneSpeaker)
         return {segment};
     QList<TTimedWord> words = segment.Words;

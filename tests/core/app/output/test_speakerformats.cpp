@@ -63,51 +63,61 @@ private slots:
                              << QStringList{"\nSpeaker 1: Hello there.\n", "\nHow are you?\n",
                                             "\nSpeaker 2: Fine, thanks.\n"}
                              << noMixedLine;
-        QTest::newRow("srt two-line") << "srt" << false << true
-                                      << QStringList{"\nSpeaker 1: Hello there.", "\nSpeaker 2: Fine, thanks."}
-                                      << noMixedLine;
+        QTest::newRow("srt two-line")
+            << "srt" << false << true
+            << QStringList{"\nSpeaker 1: Hello there.", "\nSpeaker 2: Fine, thanks."}
+            << noMixedLine;
         QTest::newRow("vtt") << "vtt" << false << false
-                             << QStringList{"\n<v Speaker 1>Hello there.\n", "\n<v Speaker 1>How are you?\n",
+                             << QStringList{"\n<v Speaker 1>Hello there.\n",
+                                            "\n<v Speaker 1>How are you?\n",
                                             "\n<v Speaker 2>Fine, thanks.\n"}
                              << noMixedLine;
-        QTest::newRow("vtt two-line") << "vtt" << false << true
-                                      << QStringList{"\n<v Speaker 1>Hello there.", "\n<v Speaker 2>Fine, thanks."}
-                                      << noMixedLine;
-        QTest::newRow("txt") << "txt" << false << false
-                             << QStringList{"Speaker 1: Hello there.\nHow are you?\nSpeaker 2: Fine, thanks."}
-                             << noMixedLine;
-        QTest::newRow("txt sentences") << "txt" << true << false
-                                       << QStringList{"Speaker 1: Hello there.\nHow are you?\nSpeaker 2: Fine, thanks."}
-                                       << noMixedLine;
-        QTest::newRow("lrc") << "lrc" << false << false
-                             << QStringList{"[00:00.00] Speaker 1: Hello there.\n[00:01.00] How are you?\n"
-                                            "[00:02.05] Speaker 2: Fine, thanks."}
-                             << noMixedLine;
-        QTest::newRow("lrc word-timed") << "lrc" << true << false
-                                        << QStringList{"[00:00.00]Speaker 1: <00:00.00>Hello",
-                                                       "\n[00:02.05]Speaker 2: <00:02.05>Fine, <00:02.40>thanks."}
-                                        << QStringList{"you? <00:02.05>Fine", "Speaker 1: <00:01"};
-        QTest::newRow("json") << "json" << false << false
-                              << QStringList{"\"text\": \"Fine, thanks.\", \"speaker\": 1, \"words\": [",
-                                             "\"text\": \"Hello there.\", \"speaker\": 0, \"words\": [",
-                                             "\"text\": \"Fine,\", \"speaker\": 1}"}
-                              << QStringList{};
+        QTest::newRow("vtt two-line")
+            << "vtt" << false << true
+            << QStringList{"\n<v Speaker 1>Hello there.", "\n<v Speaker 2>Fine, thanks."}
+            << noMixedLine;
+        QTest::newRow("txt")
+            << "txt" << false << false
+            << QStringList{"Speaker 1: Hello there.\nHow are you?\nSpeaker 2: Fine, thanks."}
+            << noMixedLine;
+        QTest::newRow("txt sentences")
+            << "txt" << true << false
+            << QStringList{"Speaker 1: Hello there.\nHow are you?\nSpeaker 2: Fine, thanks."}
+            << noMixedLine;
+        QTest::newRow("lrc")
+            << "lrc" << false << false
+            << QStringList{"[00:00.00] Speaker 1: Hello there.\n[00:01.00] How are you?\n"
+                           "[00:02.05] Speaker 2: Fine, thanks."}
+            << noMixedLine;
+        QTest::newRow("lrc word-timed")
+            << "lrc" << true << false
+            << QStringList{"[00:00.00]Speaker 1: <00:00.00>Hello",
+                           "\n[00:02.05]Speaker 2: <00:02.05>Fine, <00:02.40>thanks."}
+            << QStringList{"you? <00:02.05>Fine", "Speaker 1: <00:01"};
+        QTest::newRow("json")
+            << "json" << false << false
+            << QStringList{"\"text\": \"Fine, thanks.\", \"speaker\": 1, \"words\": [",
+                           "\"text\": \"Hello there.\", \"speaker\": 0, \"words\": [",
+                           "\"text\": \"Fine,\", \"speaker\": 1}"}
+            << QStringList{};
         QTest::newRow("ass") << "ass" << false << false
                              << QStringList{",Default,Speaker 1,0,0,0,,Hello there.",
                                             ",Default,Speaker 2,0,0,0,,Fine, thanks."}
                              << QStringList{};
-        QTest::newRow("ass two-line karaoke") << "ass" << true << true
-                                              << QStringList{",Default,Speaker 2,0,0,0,,{\\k"}
-                                              << QStringList{"you?{", "you? {"};
-        QTest::newRow("ttml") << "ttml" << false << false
-                              << QStringList{"<ttm:agent xml:id=\"speaker1\" type=\"person\"><ttm:name "
-                                             "type=\"full\">Speaker 1</ttm:name></ttm:agent>",
-                                             "<ttm:agent xml:id=\"speaker2\" type=\"person\">",
-                                             "<p ttm:agent=\"speaker2\" begin=\"00:00:02.050\""}
-                              << QStringList{};
-        QTest::newRow("ttml word-timed") << "ttml" << true << false
-                                         << QStringList{"<p ttm:agent=\"speaker2\" begin=\"00:00:02.050\""}
-                                         << QStringList{"you?</span> <span"};
+        QTest::newRow("ass two-line karaoke")
+            << "ass" << true << true << QStringList{",Default,Speaker 2,0,0,0,,{\\k"}
+            << QStringList{"you?{", "you? {"};
+        QTest::newRow("ttml")
+            << "ttml" << false << false
+            << QStringList{"<ttm:agent xml:id=\"speaker1\" type=\"person\"><ttm:name "
+                           "type=\"full\">Speaker 1</ttm:name></ttm:agent>",
+                           "<ttm:agent xml:id=\"speaker2\" type=\"person\">",
+                           "<p ttm:agent=\"speaker2\" begin=\"00:00:02.050\""}
+            << QStringList{};
+        QTest::newRow("ttml word-timed")
+            << "ttml" << true << false
+            << QStringList{"<p ttm:agent=\"speaker2\" begin=\"00:00:02.050\""}
+            << QStringList{"you?</span> <span"};
     }
     void namesTheSpeakerWhereItChanges() {
         QFETCH(QString, key);
@@ -120,16 +130,19 @@ private slots:
         options.TwoLineSubtitles = twoLine;
         const QString text = written(key, options);
         for (const QString& part : present)
-            QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral("\n--- not in ---\n") + text));
+            QVERIFY2(text.contains(part),
+                     qPrintable(part + QStringLiteral("\n--- not in ---\n") + text));
         for (const QString& part : absent)
-            QVERIFY2(!text.contains(part), qPrintable(part + QStringLiteral("\n--- in ---\n") + text));
+            QVERIFY2(!text.contains(part),
+                     qPrintable(part + QStringLiteral("\n--- in ---\n") + text));
     }
 
     // What the JSON says is read back: the speakers survive a round trip.
     void jsonKeepsTheSpeakers() {
         const TOutputFormat* json = OutputFormatOfKey(QStringLiteral("json"));
         QString problem;
-        const std::optional<TTranscript> back = json->Read(json->Write(twoSpeakers(), {}), &problem);
+        const std::optional<TTranscript> back =
+            json->Read(json->Write(twoSpeakers(), {}), &problem);
         QVERIFY2(back, qPrintable(problem));
         QCOMPARE(back->Segments.size(), 3);
         QCOMPARE(back->Segments[2].Speaker, 1);
@@ -151,7 +164,8 @@ private slots:
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         const QString converted = QString::fromUtf8(testenv::readFile(srt));
         // Three cues, their texts whole.
-        QVERIFY2(converted.contains(QStringLiteral("00:00:02,050 --> 00:00:03,500")), qPrintable(converted));
+        QVERIFY2(converted.contains(QStringLiteral("00:00:02,050 --> 00:00:03,500")),
+                 qPrintable(converted));
         QVERIFY2(converted.contains(QStringLiteral("Fine, thanks.")), qPrintable(converted));
         QVERIFY2(converted.contains(QStringLiteral("How are you?")), qPrintable(converted));
         QCOMPARE(converted.count(QStringLiteral(" --> ")), 3);

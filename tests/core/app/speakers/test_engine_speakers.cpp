@@ -30,14 +30,17 @@ class TestEngineSpeakers : public QObject {
 
     // The fixture with the stand-in models in its data folder (a file left out where asked, one
     // replaced by another stand-in where asked) and the helper given.
-    void installModels(EngineFixture& fx, const QString& segmentation = QStringLiteral("segmentation.onnx"),
+    void installModels(EngineFixture& fx,
+                       const QString& segmentation = QStringLiteral("segmentation.onnx"),
                        const QString& embedding = QStringLiteral("embedding.onnx")) {
         const QString data = fx.engine.dataFolder();
         QDir(data).mkpath(QStringLiteral("speakers"));
         if (!segmentation.isEmpty())
-            QVERIFY(QFile::copy(kModels + QLatin1Char('/') + segmentation, SpeakerSegmentationFile(data)));
+            QVERIFY(QFile::copy(kModels + QLatin1Char('/') + segmentation,
+                                SpeakerSegmentationFile(data)));
         if (!embedding.isEmpty())
-            QVERIFY(QFile::copy(kModels + QLatin1Char('/') + embedding, SpeakerEmbeddingFile(data)));
+            QVERIFY(
+                QFile::copy(kModels + QLatin1Char('/') + embedding, SpeakerEmbeddingFile(data)));
         fx.engine.setSpeakerHelper(kHelper);
     }
 
@@ -94,7 +97,8 @@ private Q_SLOTS:
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         QCOMPARE(helper.exitCode(), 0);
         const TSpeakerReading reading = ReadSpeakerTurns(
-            QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n')), FVoices->DurationMs);
+            QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n')),
+            FVoices->DurationMs);
         QVERIFY2(reading.Ok, qPrintable(reading.Problem));
         QCOMPARE(reading.Speakers, 2);
         QCOMPARE(reading.Turns.size(), FVoices->TurnStartsMs.size());
@@ -126,13 +130,15 @@ private Q_SLOTS:
         QSignalSpy notes(&fx.engine, &TConversionEngine::jobNote);
         QVERIFY(fx.runToEnd());
         QCOMPARE(fx.results(), QStringList{"OK"});
-        QVERIFY2(notes.isEmpty(), notes.isEmpty() ? "" : qPrintable(notes.first().at(1).toString()));
+        QVERIFY2(notes.isEmpty(),
+                 notes.isEmpty() ? "" : qPrintable(notes.first().at(1).toString()));
         QCOMPARE(fx.engine.SpeakersFound(), std::optional<int>(2));
         for (const QString& format : formats) {
-            const QString text = QString::fromUtf8(
-                testenv::readFile(fx.output(QStringLiteral("talk.") + format)));
+            const QString text =
+                QString::fromUtf8(testenv::readFile(fx.output(QStringLiteral("talk.") + format)));
             for (const QString& part : expected.value(format))
-                QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" not in:\n") + text));
+                QVERIFY2(text.contains(part),
+                         qPrintable(part + QStringLiteral(" not in:\n") + text));
         }
     }
 
@@ -143,20 +149,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("embedding");
         QTest::addColumn<QByteArray>("helperScript"); // empty: the real helper
         QTest::addColumn<QString>("why");
-        QTest::newRow("embedding model missing") << "segmentation.onnx" << "" << QByteArray()
-                                                 << "a speaker model is missing";
+        QTest::newRow("embedding model missing")
+            << "segmentation.onnx"
+            << "" << QByteArray() << "a speaker model is missing";
         // sherpa-onnx aborts the process on a file that is no model.
-        QTest::newRow("damaged model") << "garbage.onnx" << "embedding.onnx" << QByteArray()
-                                       << "the speaker helper ended with";
+        QTest::newRow("damaged model")
+            << "garbage.onnx"
+            << "embedding.onnx" << QByteArray() << "the speaker helper ended with";
         // ...and ends it on a model without the metadata it needs.
-        QTest::newRow("model without metadata") << "no-metadata.onnx" << "embedding.onnx"
-                                                << QByteArray() << "the speaker helper failed";
-        QTest::newRow("helper crashes") << "segmentation.onnx" << "embedding.onnx"
-                                        << QByteArray("kill -SEGV $$\n")
-                                        << "the speaker helper ended with";
+        QTest::newRow("model without metadata")
+            << "no-metadata.onnx"
+            << "embedding.onnx" << QByteArray() << "the speaker helper failed";
+        QTest::newRow("helper crashes")
+            << "segmentation.onnx"
+            << "embedding.onnx" << QByteArray("kill -SEGV $$\n") << "the speaker helper ended with";
         QTest::newRow("answer cut short")
-            << "segmentation.onnx" << "embedding.onnx"
-            << QByteArray("echo '{\"start\":0.0,\"end\":2.0,\"speaker\":0}'\n")
+            << "segmentation.onnx"
+            << "embedding.onnx" << QByteArray("echo '{\"start\":0.0,\"end\":2.0,\"speaker\":0}'\n")
             << "answer cannot be used";
     }
     void aFailedSpeakerStepKeepsTheTranscript() {
@@ -177,13 +186,16 @@ private Q_SLOTS:
         QCOMPARE(fx.results(), QStringList{"OK"});
         QVERIFY2(notes.size() == 1, qPrintable(notes.last().at(1).toString()));
         const QString note = notes.first().at(1).toString();
-        QVERIFY2(note.startsWith(QStringLiteral("Speaker labels were left out: ")) && note.contains(why),
+        QVERIFY2(note.startsWith(QStringLiteral("Speaker labels were left out: ")) &&
+                     note.contains(why),
                  qPrintable(note));
         QCOMPARE(fx.engine.SpeakerNote(), note);
         QVERIFY(fx.engine.ConsoleLines().contains(note));
         QCOMPARE(fx.engine.SpeakersFound(), std::nullopt);
-        const QString srt = QString::fromUtf8(testenv::readFile(fx.output(QStringLiteral("talk.srt"))));
-        QVERIFY2(srt.contains(QStringLiteral("The quick brown fox")) && srt.contains(QStringLiteral("She sells")),
+        const QString srt =
+            QString::fromUtf8(testenv::readFile(fx.output(QStringLiteral("talk.srt"))));
+        QVERIFY2(srt.contains(QStringLiteral("The quick brown fox")) &&
+                     srt.contains(QStringLiteral("She sells")),
                  qPrintable(srt));
         QVERIFY2(!srt.contains(QStringLiteral("Speaker")), qPrintable(srt));
     }
@@ -214,8 +226,10 @@ private Q_SLOTS:
         QCOMPARE(notes.size(), 1);
         QVERIFY2(notes.first().at(1).toString().contains(QStringLiteral("stopped")),
                  qPrintable(notes.first().at(1).toString()));
-        const QString srt = QString::fromUtf8(testenv::readFile(fx.output(QStringLiteral("talk.srt"))));
-        QVERIFY2(srt.contains(QStringLiteral("She sells")) && !srt.contains(QStringLiteral("Speaker")),
+        const QString srt =
+            QString::fromUtf8(testenv::readFile(fx.output(QStringLiteral("talk.srt"))));
+        QVERIFY2(srt.contains(QStringLiteral("She sells")) &&
+                     !srt.contains(QStringLiteral("Speaker")),
                  qPrintable(srt));
         // The helper is gone (killed and reaped), not left running.
         QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, 10000);

@@ -10,7 +10,10 @@ Q_DECLARE_METATYPE(QList<TSpeakerTurn>)
 
 namespace {
 QString turn(double start, double end, int speaker) {
-    return QStringLiteral("{\"start\":%1,\"end\":%2,\"speaker\":%3}").arg(start).arg(end).arg(speaker);
+    return QStringLiteral("{\"start\":%1,\"end\":%2,\"speaker\":%3}")
+        .arg(start)
+        .arg(end)
+        .arg(speaker);
 }
 QString done(int count) {
     return QStringLiteral("{\"done\":true,\"segments\":%1}").arg(count);
@@ -46,8 +49,11 @@ private slots:
         // The helper numbers clusters as it likes: 7 speaks first, so 7 is speaker 0.
         QTest::newRow("renumbered by first appearance")
             << QStringList{QStringLiteral("sherpa-onnx 1.13.4 (git 14280725)"),
-                           QStringLiteral("progress 1/2"), turn(3.0, 4.0, 2), turn(0.5, 2.0, 7),
-                           turn(4.5, 5.25, 7), done(3)}
+                           QStringLiteral("progress 1/2"),
+                           turn(3.0, 4.0, 2),
+                           turn(0.5, 2.0, 7),
+                           turn(4.5, 5.25, 7),
+                           done(3)}
             << qint64(0) << true
             << QList<TSpeakerTurn>{{500, 2000, 0}, {3000, 4000, 1}, {4500, 5250, 0}} << 2;
         QTest::newRow("overlapping turns kept")
@@ -56,10 +62,9 @@ private slots:
         // A turn past the end is cut at it, one wholly beyond it goes, and its speaker with it.
         QTest::newRow("held to the audio's length")
             << QStringList{turn(0, 2, 4), turn(1.5, 12, 1), turn(10.5, 11, 9), done(3)}
-            << qint64(10000) << true
-            << QList<TSpeakerTurn>{{0, 2000, 0}, {1500, 10000, 1}} << 2;
-        QTest::newRow("no turns at all") << QStringList{done(0)} << qint64(0) << true
-                                         << QList<TSpeakerTurn>{} << 0;
+            << qint64(10000) << true << QList<TSpeakerTurn>{{0, 2000, 0}, {1500, 10000, 1}} << 2;
+        QTest::newRow("no turns at all")
+            << QStringList{done(0)} << qint64(0) << true << QList<TSpeakerTurn>{} << 0;
         QTest::newRow("cut before the closing line")
             << QStringList{turn(0, 1, 0), turn(1, 2, 1)} << qint64(0) << false
             << QList<TSpeakerTurn>{} << 0;
@@ -69,12 +74,10 @@ private slots:
         QTest::newRow("a turn without a speaker")
             << QStringList{QStringLiteral("{\"start\":0,\"end\":1}"), done(1)} << qint64(0) << false
             << QList<TSpeakerTurn>{} << 0;
-        QTest::newRow("a negative time")
-            << QStringList{turn(-1, 1, 0), done(1)} << qint64(0) << false << QList<TSpeakerTurn>{}
-            << 0;
-        QTest::newRow("a broken line")
-            << QStringList{QStringLiteral("{\"start\":0,\"end"), done(1)} << qint64(0) << false
-            << QList<TSpeakerTurn>{} << 0;
+        QTest::newRow("a negative time") << QStringList{turn(-1, 1, 0), done(1)} << qint64(0)
+                                         << false << QList<TSpeakerTurn>{} << 0;
+        QTest::newRow("a broken line") << QStringList{QStringLiteral("{\"start\":0,\"end"), done(1)}
+                                       << qint64(0) << false << QList<TSpeakerTurn>{} << 0;
     }
     void readsTheHelpersAnswer() {
         QFETCH(QStringList, lines);
