@@ -8,11 +8,8 @@
 #include "core/app/engine/ConversionEngine.h"
 
 #include "core/app/engine/JobFiles.h"
-#include "core/app/recognizer/ConsoleLines.h"
 #include "core/app/speakers/SpeakerStep.h"
 #include "core/process/DosCommand.h"
-
-#include <algorithm>
 
 void TConversionEngine::PrepareSpeakerStep() {
     if (!FSettings.SpeakerLabels)
