@@ -5,7 +5,7 @@
 #   rank 0  core/platform                  stand-ins for desktop services, text and path helpers
 #   rank 1  core/process, core/services    the process runner; the services' logic
 #   rank 2  core/models                    the model catalogue and downloader
-#   rank 3  core/app/{recognizer,output,media,settings,align,review}   the conversion's domains
+#   rank 3  core/app/{recognizer,output,media,settings,align,review,speakers} the conversion's domains
 #   rank 4  core/app/engine                the run, built on all of the above
 #   rank 5  cli, gui                       the two faces; neither includes the other
 #
@@ -35,7 +35,7 @@ done < <(cd "$src" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"'
         if (path ~ /^core\/process\//) return "process 1"
         if (path ~ /^core\/services\//) return "services 1"
         if (path ~ /^core\/models\//) return "models 2"
-        if (path ~ /^core\/app\/(recognizer|output|media|settings|align|review)\//) return "domains 3"
+        if (path ~ /^core\/app\/(recognizer|output|media|settings|align|review|speakers)\//) return "domains 3"
         if (path ~ /^core\/app\/engine\//) return "engine 4"
         if (path ~ /^cli\//) return "cli 5"
         if (path ~ /^gui\//) return "gui 5"

@@ -134,7 +134,8 @@ done < <(find "$ROOT" -type f -exec sh -c 'file -b "$1" | grep -q ^ELF' sh {} \;
 # The Vulkan backend is loaded only when it can be: its loader is a recommendation.
 recommends_elf=()
 [ -e "$VULKAN_BACKEND" ] && recommends_elf=(-dRecommends "${VULKAN_BACKEND#"$WORK"/}")
-substvars=$(cd "$WORK" && dpkg-shlibdeps -O -l"${PROGRAM#"$WORK"/}/whisper" \
+# The speaker helper's sherpa-onnx and ONNX Runtime libraries sit in the program folder itself.
+substvars=$(cd "$WORK" && dpkg-shlibdeps -O -l"${PROGRAM#"$WORK"/}/whisper" -l"${PROGRAM#"$WORK"/}" \
     -dDepends "${elf[@]}" "${recommends_elf[@]}")
 echo "$substvars"
 shlib_field() { sed -n "s/^shlibs:$1=//p" <<<"$substvars"; }

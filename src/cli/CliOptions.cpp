@@ -50,6 +50,10 @@ public:
         return FArgs.at(FIndex++);
     }
     bool HasInlineValue() const { return FInlineValue.has_value(); }
+    // The argument after the current one, without taking it; nothing at the end.
+    std::optional<QString> Peek() const {
+        return AtEnd() ? std::nullopt : std::optional<QString>(FArgs.at(FIndex));
+    }
 
 private:
     const QStringList& FArgs;
@@ -166,6 +170,31 @@ QString ApplyConvertValue(const QString& option, const QString& value, TConvertO
     return QStringLiteral("unknown option %1").arg(option);
 }
 
+// --speakers with its optional count: "--speakers=3", or "auto" or a number as the next
+// argument (anything else there is a source, as after any switch).
+QString ApplySpeakers(TArgumentWalker& walker, TJobSettings& job) {
+    job.SpeakerLabels = true;
+    std::optional<QString> value;
+    if (walker.HasInlineValue()) {
+        value = walker.TakeValue();
+    } else if (const std::optional<QString> next = walker.Peek()) {
+        bool number = false;
+        next->toInt(&number);
+        if (number || next->compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0)
+            value = walker.TakeValue();
+    }
+    if (!value)
+        return {};
+    const std::optional<int> count = SpeakerCountOf(*value);
+    if (!count)
+        return Bad(QStringLiteral("--speakers"), *value,
+                   QStringLiteral("auto or a number from %1 to %2")
+                       .arg(kFewestSpeakers)
+                       .arg(kMostSpeakers));
+    job.SpeakerCount = *count;
+    return {};
+}
+
 bool IsConvertValueOption(const QString& option) {
     static const QStringList valued{
         QStringLiteral("--format"),     QStringLiteral("--max-len"), QStringLiteral("--language"),
@@ -194,6 +223,8 @@ void ParseConvert(TArgumentWalker& walker, TCliRequest& r, const QString& relati
             const std::optional<QString> value = walker.TakeValue();
             r.Error = value ? ApplyConvertValue(arg, *value, o, formatsGiven, relativeBase)
                             : Missing(arg);
+        } else if (arg == QStringLiteral("--speakers")) {
+            r.Error = ApplySpeakers(walker, o.Job);
         } else if (walker.HasInlineValue()) {
             r.Error = QStringLiteral("option %1 takes no value").arg(arg);
         } else if (arg == QStringLiteral("--beside-source")) {

@@ -218,6 +218,8 @@ private:
             record.LyricsEmbedded = embedded->Ok();
             record.LyricsNote = embedded->Note;
         }
+        record.Speakers = FEngine.SpeakersFound();
+        record.SpeakerNote = FEngine.SpeakerNote();
         // A skipped source names the outputs it has already.
         if (result == QStringLiteral("OK") || result == QStringLiteral("Skipped")) {
             for (const QString& output : FEngine.FinalOutputFiles())

@@ -56,6 +56,9 @@ QByteArray JobJsonLine(const TJobRecord& record) {
            (record.LyricsEmbedded ? ",\"lyrics_embedded\":" + JsonText(*record.LyricsEmbedded) +
                                         ",\"lyrics_note\":" + JsonText(record.LyricsNote)
                                   : QByteArray()) +
+           (record.Speakers ? ",\"speakers\":" + JsonText(*record.Speakers) : QByteArray()) +
+           (record.SpeakerNote.isEmpty() ? QByteArray()
+                                         : ",\"speaker_note\":" + JsonText(record.SpeakerNote)) +
            "}\n";
 }
 

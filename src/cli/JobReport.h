@@ -19,12 +19,16 @@ struct TJobRecord {
     // --embed-lyrics: whether the lyrics went into the source, and the note that says why not.
     std::optional<bool> LyricsEmbedded{};
     QString LyricsNote{};
+    // With --speakers: how many speakers the outputs name, or why they name none.
+    std::optional<int> Speakers{};
+    QString SpeakerNote{};
 };
 
 // One compact JSON object and a line end: source, outputs, result, seconds, error, and the
 // device when it is known, "aligned" (the share heard, two decimals, rounded down) for a job
-// with a text, and "lyrics_embedded" (true or false) with "lyrics_note" for a job that wrote, or
-// tried to write, its lyrics into its source.
+// with a text, "lyrics_embedded" (true or false) with "lyrics_note" for a job that wrote, or
+// tried to write, its lyrics into its source; with --speakers, "speakers" (the count the
+// outputs name) or "speaker_note" (why they name none).
 QByteArray JobJsonLine(const TJobRecord& record);
 
 // Why a job failed, in one line: the source's own problem when it has one (missing, unreadable),

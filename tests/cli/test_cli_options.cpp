@@ -136,6 +136,7 @@ private Q_SLOTS:
         QTest::newRow("no gpu") << QStringList{"--no-gpu"} << "NoGpu";
         QTest::newRow("skip existing") << QStringList{"--skip-existing"} << "SkipConverted";
         QTest::newRow("embed lyrics") << QStringList{"--embed-lyrics"} << "EmbedLyrics";
+        QTest::newRow("speakers") << QStringList{"--speakers"} << "SpeakerLabels";
     }
     void featureSwitches() {
         QFETCH(QStringList, args);
@@ -151,8 +152,51 @@ private Q_SLOTS:
         QCOMPARE(s.UseGpu, on != "NoGpu");
         QCOMPARE(s.SkipConverted, on == "SkipConverted");
         QCOMPARE(s.EmbedLyrics, on == "EmbedLyrics");
+        QCOMPARE(s.SpeakerLabels, on == "SpeakerLabels");
+        QCOMPARE(s.SpeakerCount, 0);
         QCOMPARE(s.Prompt, QString());
         QVERIFY(!r.Convert.Job.IncludeMedia);
+    }
+
+    // --speakers takes an optional count: inline, or "auto" or a number as the next argument;
+    // any other next argument is a source.
+    void speakersCount_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("alone before a source") << QStringList{"--speakers", "a.mp3"} << QString() << 0
+                                               << QStringList{"a.mp3"};
+        QTest::newRow("last") << QStringList{"a.mp3", "--speakers"} << QString() << 0
+                              << QStringList{"a.mp3"};
+        QTest::newRow("a number") << QStringList{"--speakers", "3", "a.mp3"} << QString() << 3
+                                  << QStringList{"a.mp3"};
+        QTest::newRow("inline ten") << QStringList{"--speakers=10", "a.mp3"} << QString() << 10
+                                    << QStringList{"a.mp3"};
+        QTest::newRow("auto") << QStringList{"--speakers", "AUTO", "a.mp3"} << QString() << 0
+                              << QStringList{"a.mp3"};
+        QTest::newRow("one is too few")
+            << QStringList{"--speakers", "1", "a.mp3"}
+            << "bad value \"1\" for --speakers (auto or a number from 2 to 10)" << 0 << QStringList{};
+        QTest::newRow("eleven is too many")
+            << QStringList{"--speakers=11", "a.mp3"}
+            << "bad value \"11\" for --speakers (auto or a number from 2 to 10)" << 0 << QStringList{};
+        QTest::newRow("inline word")
+            << QStringList{"--speakers=two", "a.mp3"}
+            << "bad value \"two\" for --speakers (auto or a number from 2 to 10)" << 0 << QStringList{};
+    }
+    void speakersCount() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        QFETCH(int, count);
+        QFETCH(QStringList, paths);
+        const TCliRequest r = ParseCommandLine(QStringList{"convert"} + args, QStringLiteral("/"));
+        QCOMPARE(r.Error, error);
+        if (!error.isEmpty())
+            return;
+        QVERIFY(r.Convert.Job.SpeakerLabels);
+        QCOMPARE(r.Convert.Job.SpeakerCount, count);
+        QCOMPARE(r.Convert.Paths, paths);
     }
 
     void promptAndAllMedia() {
@@ -332,6 +376,30 @@ private Q_SLOTS:
         const QByteArray line = JobJsonLine(record);
         QVERIFY2(line.endsWith(ending), line.constData());
         QVERIFY(QJsonDocument::fromJson(line).isObject());
+    }
+
+    // With --speakers the line says how many speakers the outputs name, or why they name none;
+    // without it neither field is written (the golden line above).
+    void jsonLineSaysTheSpeakers_data() {
+        QTest::addColumn<std::optional<int>>("speakers");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QByteArray>("ending");
+        QTest::newRow("found") << std::optional<int>(2) << QString() << QByteArray(",\"speakers\":2}\n");
+        QTest::newRow("left out") << std::optional<int>() << QStringLiteral("Speaker labels were left out: \"x\".")
+                                  << QByteArray(",\"speaker_note\":\"Speaker labels were left out: \\\"x\\\".\"}\n");
+    }
+    void jsonLineSaysTheSpeakers() {
+        QFETCH(std::optional<int>, speakers);
+        QFETCH(QString, note);
+        QFETCH(QByteArray, ending);
+        TJobRecord record{QStringLiteral("/m/a.mp3"), {}, QStringLiteral("OK"), 1.0, QString()};
+        record.Speakers = speakers;
+        record.SpeakerNote = note;
+        const QByteArray line = JobJsonLine(record);
+        QVERIFY2(line.endsWith(ending), line.constData());
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        QCOMPARE(object.value(QStringLiteral("speaker_note")).toString(), note);
+        QCOMPARE(object.contains(QStringLiteral("speakers")), speakers.has_value());
     }
 
     void progressTexts_data() {

@@ -10,17 +10,22 @@ TProgressView ProgressFor(qint64 workCount, qint64 contentLength,
     return {false, static_cast<int>(workCount * 100 / contentLength)};
 }
 
-bool IsModelHead(const QByteArray& head) {
+bool IsModelHead(const QByteArray& head, const QString& fileName) {
+    if (fileName.endsWith(QLatin1String(".onnx")))
+        return head.startsWith(QByteArray(OnnxModelMagic, sizeof OnnxModelMagic));
     return head.startsWith(QByteArray(ModelMagic, sizeof ModelMagic));
 }
 
-void CheckModelBody(qint64 declaredLength, qint64 receivedLength, const QByteArray& head) {
+void CheckModelBody(qint64 declaredLength, qint64 receivedLength, const QByteArray& head,
+                    const QString& fileName) {
     if (declaredLength >= 0 && receivedLength != declaredLength)
         throw EDownload(QStringLiteral("The download is incomplete: %1 of %2 bytes arrived.")
                             .arg(receivedLength)
                             .arg(declaredLength));
-    if (!IsModelHead(head))
-        throw EDownload(QStringLiteral("The server did not send a speech model file."));
+    if (!IsModelHead(head, fileName))
+        throw EDownload(fileName.endsWith(QLatin1String(".onnx"))
+                            ? QStringLiteral("The server did not send a speaker model file.")
+                            : QStringLiteral("The server did not send a speech model file."));
 }
 
 bool IsUsableValidator(QByteArrayView value) {

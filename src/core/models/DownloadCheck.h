@@ -30,13 +30,18 @@ TProgressView ProgressFor(qint64 workCount, qint64 contentLength,
 
 // The first bytes of every whisper model file: the ggml magic 0x67676d6c stored little-endian.
 inline constexpr char ModelMagic[] = {'l', 'm', 'g', 'g'};
-// Whether a file's first bytes are the model magic.
-bool IsModelHead(const QByteArray& head);
+// The first byte of an ONNX model (the speaker models): a protobuf ModelProto begins with its
+// ir_version, field 1 as a varint.
+inline constexpr char OnnxModelMagic[] = {'\x08'};
+// Whether a file's first bytes are the model magic: the ONNX one for a name ending in ".onnx",
+// else the ggml one.
+bool IsModelHead(const QByteArray& head, const QString& fileName = {});
 
 // Raises EDownload when a body that arrived with a success status cannot be a complete model:
 // fewer or more bytes than the server declared (declaredLength < 0: nothing declared), or a
 // beginning other than the model magic (an error page, a portal's login form, an empty body).
-void CheckModelBody(qint64 declaredLength, qint64 receivedLength, const QByteArray& head);
+void CheckModelBody(qint64 declaredLength, qint64 receivedLength, const QByteArray& head,
+                    const QString& fileName = {});
 
 // Whether a response header's value may be kept as the file's version (in ".part.meta") and sent
 // back in If-Range: one holding a control character (a bare CR, a line feed, NUL, DEL) could end

@@ -95,10 +95,12 @@ void TDownloaderThread::DownloadNow() {
             throw EDownload(QStringLiteral("Cannot create the file %1: %2")
                                 .arg(QDir::toNativeSeparators(part), file.errorString()));
         // Hashed only where there is a sum to compare with.
-        FHashing = !PublishedSha1(QFileInfo(FSaveFilename).fileName()).isEmpty();
+        const QString sum = PublishedSum(QFileInfo(FSaveFilename).fileName());
+        FHashing = !sum.isEmpty();
         // The hashing runs on a worker thread of its own, fed from the transfer's callbacks; the
         // worker ends (and is joined) with this scope, however the download ends.
-        THashPipeline hashes;
+        THashPipeline hashes(THashPipeline::DefaultBlockSize, THashPipeline::DefaultBlockCount,
+                             HashKindOfHex(sum));
         FHashes = &hashes;
         const auto unhook = qScopeGuard([this] { FHashes = nullptr; });
         FResumedFrom = PrepareResume(file);
@@ -224,7 +226,7 @@ bool TDownloaderThread::BeginBody() {
 }
 
 void TDownloaderThread::CheckSum() {
-    const QString expected = PublishedSha1(QFileInfo(FSaveFilename).fileName());
+    const QString expected = PublishedSum(QFileInfo(FSaveFilename).fileName());
     if (expected.isEmpty() || !FHashing)
         return;
     // Waits for the worker to hash what is still queued: at most the pool's few megabytes.
@@ -234,9 +236,10 @@ void TDownloaderThread::CheckSum() {
     // A damaged file is never resumed either.
     QFile::remove(SaveFilenamePart());
     QFile::remove(ValidatorFilename());
-    throw EDownload(QStringLiteral("The downloaded file is damaged.\r\rExpected SHA-1: %1\r"
-                                   "Received SHA-1: %2")
-                        .arg(expected.toLower(), received));
+    const QString kind = HashKindName(HashKindOfHex(expected));
+    throw EDownload(QStringLiteral("The downloaded file is damaged.\r\rExpected %3: %1\r"
+                                   "Received %3: %2")
+                        .arg(expected.toLower(), received, kind));
 }
 
 void TDownloaderThread::ShowErrorBox(const QString& message) {
@@ -343,13 +346,13 @@ void TDownloaderThread::Fetch(CURL* handle, QFile& file) {
         // The last block may have arrived after the last progress callback.
         HttpWork(handle, 0, received);
         // A part that does not begin as a model never becomes one: the next try starts afresh.
-        if (!IsModelHead(FHead))
+        if (!IsModelHead(FHead, FSaveFilename))
             DiscardPart();
         // A resumed body is checked as the whole file it completes.
         CheckModelBody(FResponse.TransferEncoding.contains("chunked") || declared < 0
                            ? -1
                            : declared + FResumedFrom,
-                       received + FResumedFrom, FHead);
+                       received + FResumedFrom, FHead, FSaveFilename);
         return;
     }
 }

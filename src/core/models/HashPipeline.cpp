@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-THashPipeline::THashPipeline(qsizetype blockSize, int blockCount)
-    : FBlockSize(std::max<qsizetype>(1, blockSize)), FBlockCount(std::max(1, blockCount)) {}
+THashPipeline::THashPipeline(qsizetype blockSize, int blockCount, THashKind kind)
+    : FBlockSize(std::max<qsizetype>(1, blockSize)), FBlockCount(std::max(1, blockCount)),
+      FHash(kind) {}
 
 THashPipeline::~THashPipeline() {
     // FWorker's own destructor asks it to stop and joins it; cancelling first also releases a

@@ -28,7 +28,7 @@ public:
     static constexpr int DefaultBlockCount = 4;
 
     explicit THashPipeline(qsizetype blockSize = DefaultBlockSize,
-                           int blockCount = DefaultBlockCount);
+                           int blockCount = DefaultBlockCount, THashKind kind = THashKind::Sha1);
     // Producer thread (or any thread once the producer is done): stops the worker after the block
     // it is hashing, drops the queued ones and joins it.
     ~THashPipeline();
@@ -39,7 +39,8 @@ public:
     // False once cancelled (the bytes are then dropped).
     bool addData(QByteArrayView bytes);
     // Producer thread: waits until every byte added so far is hashed and returns their SHA-1 in
-    // lower-case hex; more bytes may follow. Empty once cancelled.
+    // lower-case hex (or the SHA-256, as constructed); more bytes may follow. Empty once
+    // cancelled.
     QString hex();
     // Producer thread: forgets the bytes added so far and starts a new digest. Waits at most for
     // the block the worker is hashing.

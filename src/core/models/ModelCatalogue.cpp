@@ -1,5 +1,7 @@
 #include "core/models/ModelCatalogue.h"
 
+#include "core/models/SpeakerModels.h"
+
 #include <mutex>
 
 const QList<TModelInfo>& ModelCatalogue() {
@@ -45,6 +47,16 @@ QString PublishedSha1(const QString& localName) {
         if (model.LocalName == localName)
             return model.Sha1;
     return {};
+}
+
+QString PublishedSum(const QString& fileName) {
+    {
+        const std::lock_guard guard(sumsLock);
+        if (sumsOverride)
+            return sumsOverride->value(fileName);
+    }
+    const QString speakerSum = PublishedSpeakerSha256(fileName);
+    return speakerSum.isEmpty() ? PublishedSha1(fileName) : speakerSum;
 }
 
 void setPublishedSha1Overrides(std::optional<QHash<QString, QString>> sums) {

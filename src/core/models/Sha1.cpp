@@ -17,6 +17,7 @@ struct TCryptoApi {
     void (*ContextFree)(EVP_MD_CTX* context) = nullptr;
     int (*ContextCopy)(EVP_MD_CTX* out, const EVP_MD_CTX* in) = nullptr;
     const EVP_MD* (*Sha1)() = nullptr;
+    const EVP_MD* (*Sha256)() = nullptr;
     int (*DigestInit)(EVP_MD_CTX* context, const EVP_MD* type, ENGINE* engine) = nullptr;
     int (*DigestUpdate)(EVP_MD_CTX* context, const void* data, size_t count) = nullptr;
     int (*DigestFinal)(EVP_MD_CTX* context, unsigned char* digest, unsigned int* size) = nullptr;
@@ -34,6 +35,7 @@ TCryptoApi openCrypto() {
     const bool complete =
         take(api.ContextNew, "EVP_MD_CTX_new") && take(api.ContextFree, "EVP_MD_CTX_free") &&
         take(api.ContextCopy, "EVP_MD_CTX_copy_ex") && take(api.Sha1, "EVP_sha1") &&
+        take(api.Sha256, "EVP_sha256") &&
         take(api.DigestInit, "EVP_DigestInit_ex") && take(api.DigestUpdate, "EVP_DigestUpdate") &&
         take(api.DigestFinal, "EVP_DigestFinal_ex");
     return complete ? api : TCryptoApi{};
@@ -53,7 +55,7 @@ void TSha1::Free::operator()(evp_md_ctx_st* context) const {
     crypto().ContextFree(context);
 }
 
-TSha1::TSha1() : FContext(crypto().ContextNew()) {
+TSha1::TSha1(THashKind kind) : FContext(crypto().ContextNew()), FKind(kind) {
     if (!FContext)
         throw std::bad_alloc();
     reset();
@@ -62,8 +64,9 @@ TSha1::TSha1() : FContext(crypto().ContextNew()) {
 TSha1::~TSha1() = default;
 
 void TSha1::reset() {
-    if (crypto().DigestInit(FContext.get(), crypto().Sha1(), nullptr) != 1)
-        throw std::runtime_error("SHA-1 is not available");
+    const EVP_MD* digest = FKind == THashKind::Sha256 ? crypto().Sha256() : crypto().Sha1();
+    if (crypto().DigestInit(FContext.get(), digest, nullptr) != 1)
+        throw std::runtime_error("SHA-1 or SHA-256 is not available");
 }
 
 void TSha1::addData(QByteArrayView bytes) {

@@ -109,6 +109,12 @@ public:
     // saying where it goes; a "No" is remembered. Never while a run goes on. True when a
     // download was started.
     bool OfferBaseModel();
+    // With speaker labels just turned on and their models missing: the download's size and the
+    // question whether to fetch them now (not while a run or a download goes on). Whether a
+    // download started.
+    bool OfferSpeakerModels();
+    // Downloads one file from url to path (its folder made), unless it is there or on its way.
+    void DownloadFileTo(const QString& url, const QString& path);
 
     // --- Conversion (AppForm_Conversion.cpp, AppForm_Models.cpp)
     // The run is the conversion engine's (ConversionEngine.h); these are the window's names for

@@ -6,11 +6,13 @@
 #include "core/models/BaseModel.h"
 #include "core/models/DownloaderThread.h"
 #include "core/models/ModelRepository.h"
+#include "core/models/SpeakerModels.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/Shell.h"
 #include "core/services/translation/Translation.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
@@ -150,7 +152,9 @@ void TAppForm::TDownloads::DownloadSuccess(TDownloaderThread& thread) {
         platform::shell().beep();
         FForm.SetStatusText(translate(QStringLiteral("Successfully downloaded: %s"))
                                 .replace(QStringLiteral("%s"), translate(thread.ModelName())));
-        FForm.WriteSetting(settings::ModelName.name, thread.ModelName());
+        // A speaker model is no choice of the speech model list.
+        if (PublishedSpeakerSha256(thread.ModelName()).isEmpty())
+            FForm.WriteSetting(settings::ModelName.name, thread.ModelName());
     } catch (const std::exception& e) {
         FForm.SetStatusText(QString::fromUtf8(e.what()));
     }
@@ -176,8 +180,14 @@ void TAppForm::DownloadModelFile(const QString& modelPath) {
     const QString url = modelPath == BaseModelDownloadTarget(FDataFolder)
                             ? BaseModelDownloadUrl()
                             : ModelDownloadUrl(modelName);
+    DownloadFileTo(url, modelPath);
+}
+
+void TAppForm::DownloadFileTo(const QString& url, const QString& modelPath) {
+    const QString modelName = QFileInfo(modelPath).fileName();
     if (QFile::exists(modelPath))
         return;
+    QDir().mkpath(QFileInfo(modelPath).absolutePath());
     if (!FDownloads)
         FDownloads.reset(new TDownloads(*this));
     // Two transfers into the same ".part" file would corrupt each other.

@@ -2,11 +2,18 @@
 
 #include "gui/app/AppForm.h"
 
-#include "core/app/settings/JobOptions.h"
+#include "core/app/engine/ConversionEngine.h"
 #include "core/app/settings/IniStore.h"
+#include "core/app/settings/JobOptions.h"
+#include "core/models/SpeakerModels.h"
+#include "core/platform/Dialogs.h"
+#include "core/services/translation/Translation.h"
 #include "gui/app/RecognitionOptionsForm.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 
 void TAppForm::RecognitionOptions1Click() {
     // One window at a time: a second request brings the open one forward.
@@ -22,10 +29,34 @@ void TAppForm::RecognitionOptions1Click() {
     form->setAttribute(Qt::WA_DeleteOnClose);
     // Cancel, Escape and the close button save nothing.
     connect(form, &QDialog::accepted, this, [this, form] {
-        for (const auto& [key, value] : RecognitionWindowValues(form->Options()))
+        const TJobSettings chosen = form->Options();
+        for (const auto& [key, value] : RecognitionWindowValues(chosen))
             WriteSetting(key, value);
+        // Queued: the question comes once the options window has closed.
+        if (chosen.SpeakerLabels)
+            QMetaObject::invokeMethod(this, [this] { OfferSpeakerModels(); }, Qt::QueuedConnection);
     });
     // Window-modal and returning at once: no nested event loop for tests or the conversion's
     // signals to run inside.
     form->open();
+}
+
+bool TAppForm::OfferSpeakerModels() {
+    const QList<TSpeakerModelInfo> missing = MissingSpeakerModels(FDataFolder);
+    // A run never waits on a box; a download on its way needs no question.
+    if (missing.isEmpty() || FEngine->IsRunning() || RunningDownloads() > 0)
+        return false;
+    const QString megabytes =
+        QLocale().toString(double(SpeakerDownloadSize(missing)) / 1e6, 'f', 1);
+    const int answer = platform::dialogs().captionedMessageDialog(
+        translate(QStringLiteral("Speaker labels need two speaker models (%s MB), downloaded "
+                                 "once. Download them now?"))
+            .replace(QStringLiteral("%s"), megabytes),
+        platform::DialogKind::Confirmation, {QStringLiteral("Yes"), QStringLiteral("No")},
+        translate(QStringLiteral("Download Speaker Models?")));
+    if (answer != platform::IDYES)
+        return false;
+    for (const TSpeakerModelInfo& model : missing)
+        DownloadFileTo(model.Url, FDataFolder + model.LocalName);
+    return RunningDownloads() > 0;
 }

@@ -6,6 +6,7 @@
 #include "gui/parts/WindowParts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,9 @@ TRecognitionOptionsForm::TRecognitionOptionsForm(const TJobSettings& options,
     SetTexts();
     for (const TSwitchBox& item : FSwitches)
         item.Box->setChecked(options.*item.Option->Member);
+    ComboSpeakerCount->setCurrentIndex(
+        options.SpeakerCount >= kFewestSpeakers ? options.SpeakerCount - kFewestSpeakers + 1 : 0);
+    ComboSpeakerCount->setEnabled(CheckBoxSpeakerLabels->isChecked());
     EditPrompt->setText(OneLinePrompt(options.Prompt));
     // Shows the start of a long prompt rather than its end.
     EditPrompt->setCursorPosition(0);
@@ -40,7 +44,24 @@ void TRecognitionOptionsForm::CreateControls() {
             CheckBoxSkipSilence = box;
         if (option.Member == &TJobSettings::TranslateToEnglish)
             CheckBoxTranslate = box;
+        if (option.Member == &TJobSettings::SpeakerLabels)
+            CheckBoxSpeakerLabels = box;
     }
+    // The number of speakers belongs to the labels: offered only while they are on.
+    ComboSpeakerCount = named(new QComboBox(this), "ComboSpeakerCount");
+    ComboSpeakerCount->addItem(QString());
+    for (int n = kFewestSpeakers; n <= kMostSpeakers; ++n)
+        ComboSpeakerCount->addItem(QString::number(n));
+    LabelSpeakerCount = named(new QLabel(this), "LabelSpeakerCount");
+    LabelSpeakerCount->setTextFormat(Qt::PlainText);
+    LabelSpeakerCount->setBuddy(ComboSpeakerCount);
+    auto* count = new QHBoxLayout;
+    count->addSpacing(20);
+    count->addWidget(LabelSpeakerCount);
+    count->addWidget(ComboSpeakerCount);
+    count->addStretch(1);
+    layout->addLayout(count);
+    connect(CheckBoxSpeakerLabels, &QCheckBox::toggled, ComboSpeakerCount, &QWidget::setEnabled);
     // Clicked, not toggled: the note is for the user's own change, not for the stored state.
     connect(CheckBoxTranslate, &QCheckBox::clicked, this,
             &TRecognitionOptionsForm::CheckBoxTranslateClick);
@@ -72,7 +93,8 @@ void TRecognitionOptionsForm::CreateControls() {
     // Top to bottom, then left to right, as the controls are seen.
     for (qsizetype i = 1; i < FSwitches.size(); ++i)
         setTabOrder(FSwitches[i - 1].Box, FSwitches[i].Box);
-    setTabOrder(FSwitches.last().Box, EditPrompt);
+    setTabOrder(FSwitches.last().Box, ComboSpeakerCount);
+    setTabOrder(ComboSpeakerCount, EditPrompt);
     setTabOrder(EditPrompt, ButtonOK);
     setTabOrder(ButtonOK, ButtonCancel);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -90,6 +112,14 @@ void TRecognitionOptionsForm::SetTexts() {
             item.Box->setAccessibleDescription(hint);
         }
     }
+
+    LabelSpeakerCount->setText(translate(QStringLiteral("&Number of speakers:")));
+    ComboSpeakerCount->setItemText(0, translate(QStringLiteral("Automatic")));
+    ComboSpeakerCount->setAccessibleName(translate(QStringLiteral("Number of speakers")));
+    const QString countHint =
+        translate(QStringLiteral("Automatic lets the speaker models find how many people speak."));
+    ComboSpeakerCount->setToolTip(countHint);
+    ComboSpeakerCount->setAccessibleDescription(countHint);
 
     LabelPrompt->setText(translate(QStringLiteral("&Prompt:")));
     EditPrompt->setAccessibleName(translate(QStringLiteral("Prompt")));
@@ -109,6 +139,9 @@ TJobSettings TRecognitionOptionsForm::Options() const {
     TJobSettings options = FOptions;
     for (const TSwitchBox& item : FSwitches)
         options.*item.Option->Member = item.Box->isChecked();
+    options.SpeakerCount = ComboSpeakerCount->currentIndex() > 0
+                               ? ComboSpeakerCount->currentIndex() - 1 + kFewestSpeakers
+                               : 0;
     options.Prompt = OneLinePrompt(EditPrompt->text());
     return options;
 }

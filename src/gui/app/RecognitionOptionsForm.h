@@ -1,6 +1,6 @@
 #pragma once
 // The "Recognition Options" window: the options table's switches placed here (skip silence,
-// translate to English) and the prompt. It only shows and hands back the options; the main window
+// translate to English, speaker labels), the number of speakers and the prompt. It only shows and hands back the options; the main window
 // reads and saves them (AppForm_Recognition.cpp).
 
 #include "core/app/settings/JobSettings.h"
@@ -10,6 +10,7 @@
 
 struct TSwitchOption;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,6 +36,9 @@ private:
 public:
     QCheckBox* CheckBoxSkipSilence = nullptr;
     QCheckBox* CheckBoxTranslate = nullptr;
+    QCheckBox* CheckBoxSpeakerLabels = nullptr;
+    QLabel* LabelSpeakerCount = nullptr;
+    QComboBox* ComboSpeakerCount = nullptr; // "Automatic", then 2 to 10
     QLabel* LabelPrompt = nullptr;
     QLineEdit* EditPrompt = nullptr;
     QPushButton* ButtonOK = nullptr;

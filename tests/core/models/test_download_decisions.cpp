@@ -3,7 +3,9 @@
 
 #include "TestEnvironment.h"
 #include "core/models/DownloadCheck.h"
+#include "core/models/ModelCatalogue.h"
 #include "core/models/ModelRepository.h"
+#include "core/models/SpeakerModels.h"
 
 #include <QtTest>
 
@@ -100,6 +102,44 @@ private Q_SLOTS:
         QTest::newRow("empty body") << qint64(0) << qint64(0) << QByteArray()
                                     << "The server did not send a speech model file.";
     }
+    // A speaker model is an ONNX file: its first byte is the protobuf's ir_version field.
+    void speakerModelBody_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("onnx") << QByteArray("\x08\x07\x12") << "";
+        QTest::newRow("html page") << QByteArray("<html") << "The server did not send a speaker model file.";
+        QTest::newRow("a speech model") << QByteArray("lmgg") << "The server did not send a speaker model file.";
+    }
+    void speakerModelBody() {
+        QFETCH(QByteArray, head);
+        QFETCH(QString, error);
+        QString raised;
+        try {
+            CheckModelBody(10, 10, head, QStringLiteral("/data/speakers/segmentation-3.0.onnx"));
+        } catch (const EDownload& e) {
+            raised = e.message();
+        }
+        QCOMPARE(raised, error);
+    }
+
+    // Every downloadable file has its published sum: SHA-1 for the speech models, SHA-256 for
+    // the speaker models; a test's override replaces both.
+    void publishedSums() {
+        QCOMPARE(PublishedSum(QStringLiteral("ggml-small.bin")),
+                 QStringLiteral("55356645c2b361a969dfd0ef2c5a50d530afd8d5"));
+        for (const TSpeakerModelInfo& model : SpeakerModelCatalogue()) {
+            const QString name = QFileInfo(model.LocalName).fileName();
+            QCOMPARE(PublishedSum(name), model.Sha256);
+            QCOMPARE(model.Sha256.size(), 64);
+            QVERIFY(model.Url.startsWith(QStringLiteral("https://")));
+        }
+        QCOMPARE(SpeakerDownloadSize(SpeakerModelCatalogue()), qint64(5992913 + 29292684));
+        setPublishedSha1Overrides(QHash<QString, QString>{{"segmentation-3.0.onnx", "ab"}});
+        QCOMPARE(PublishedSum(QStringLiteral("segmentation-3.0.onnx")), QStringLiteral("ab"));
+        QCOMPARE(PublishedSum(QStringLiteral("ggml-small.bin")), QString());
+        setPublishedSha1Overrides(std::nullopt);
+    }
+
     void modelBody() {
         QFETCH(qint64, declared);
         QFETCH(qint64, received);

@@ -87,6 +87,26 @@ private Q_SLOTS:
         QCOMPARE(pipeline.hex(), oneShot(bytes));
     }
 
+    // The speaker models are published with SHA-256 sums: the same pipeline computes those.
+    void sha256IsTheOneShotDigest_data() {
+        QTest::addColumn<qsizetype>("chunk");
+        QTest::addColumn<qsizetype>("blockSize");
+        QTest::newRow("7 bytes, default blocks") << qsizetype(7) << THashPipeline::DefaultBlockSize;
+        QTest::newRow("16 KiB, 4 KiB blocks") << qsizetype(16384) << qsizetype(4096);
+        QTest::newRow("all at once") << qsizetype(3 * MiB) << THashPipeline::DefaultBlockSize;
+    }
+    void sha256IsTheOneShotDigest() {
+        QFETCH(qsizetype, chunk);
+        QFETCH(qsizetype, blockSize);
+        const QByteArray bytes = noise(3 * MiB + 11, quint32(chunk));
+        THashPipeline pipeline(blockSize, 2, THashKind::Sha256);
+        QVERIFY(feed(pipeline, bytes, chunk));
+        QCOMPARE(pipeline.hex(), QString::fromLatin1(
+                                     QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        pipeline.reset();
+        QCOMPARE(pipeline.hex(), QString::fromLatin1(QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex()));
+    }
+
     void nothingAddedIsTheEmptyDigest() {
         THashPipeline pipeline;
         QCOMPARE(pipeline.hex(), oneShot({}));

@@ -577,6 +577,19 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(w.dataPath(QStringLiteral("ggml-small.bin.part"))));
     }
 
+    // A speaker model is an ONNX file: a body that is not one (here a speech model) is refused
+    // like any other wrong body, into its own folder under the data folder.
+    void aSpeakerModelMustBeOnnx() {
+        DownloadWindow w;
+        const QString address =
+            server.baseUrl(QStringLiteral("fixed"), FiveMB) + QStringLiteral("/resolve/main/model.onnx");
+        w.form.DownloadFileTo(address, w.dataPath(QStringLiteral("speakers/segmentation-3.0.onnx")));
+        QVERIFY(w.waitUntilEnded());
+        verifyFailure(w, QStringLiteral("speakers/segmentation-3.0.onnx"),
+                      QStringLiteral("The server did not send a speaker model file."), address);
+        QVERIFY(QFileInfo(w.dataPath(QStringLiteral("speakers"))).isDir());
+    }
+
     void aCancelledDownloadKeepsItsPartAndResumes() {
         DownloadWindow w;
         const QString part = w.dataPath(QStringLiteral("ggml-small.bin.part"));

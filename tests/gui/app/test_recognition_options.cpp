@@ -21,8 +21,11 @@
 
 namespace {
 
-const char* const ControlNames[] = {"CheckBoxSkipSilence", "CheckBoxTranslate", "EditPrompt",
+const char* const ControlNames[] = {"CheckBoxSkipSilence", "CheckBoxTranslate",
+                                    "CheckBoxSpeakerLabels", "ComboSpeakerCount", "EditPrompt",
                                     "ButtonOK", "ButtonCancel"};
+// Tab passes over the number of speakers while speaker labels are off (the default).
+constexpr std::size_t TabStops = std::size(ControlNames) - 1;
 
 template <typename T> T* child(QWidget& window, const char* name) {
     T* w = window.findChild<T*>(QString::fromLatin1(name));
@@ -289,19 +292,20 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != nullptr, 5000);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("CheckBoxSkipSilence"));
         QStringList forward;
-        for (std::size_t i = 0; i < std::size(ControlNames); ++i) {
+        for (std::size_t i = 0; i < TabStops; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             forward << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(forward, QStringList({"CheckBoxTranslate", "EditPrompt", "ButtonOK",
-                                       "ButtonCancel", "CheckBoxSkipSilence"}));
+        QCOMPARE(forward, QStringList({"CheckBoxTranslate", "CheckBoxSpeakerLabels", "EditPrompt",
+                                       "ButtonOK", "ButtonCancel", "CheckBoxSkipSilence"}));
         QStringList backward;
-        for (std::size_t i = 0; i < std::size(ControlNames); ++i) {
+        for (std::size_t i = 0; i < TabStops; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
             backward << QApplication::focusWidget()->objectName();
         }
         QCOMPARE(backward, QStringList({"ButtonCancel", "ButtonOK", "EditPrompt",
-                                        "CheckBoxTranslate", "CheckBoxSkipSilence"}));
+                                        "CheckBoxSpeakerLabels", "CheckBoxTranslate",
+                                        "CheckBoxSkipSilence"}));
         // Tabbing changed nothing and saved nothing.
         QCOMPARE(shownOptions(*d), QStringList({"OFF", "OFF", ""}));
         QCOMPARE(storedOptions(fx), QStringList({"<missing>", "<missing>", "<missing>"}));
@@ -328,6 +332,42 @@ private Q_SLOTS:
         QCOMPARE(storedOptions(fx), QStringList({"ON", "ON", "Zoe \"x\""}));
     }
 
+    // The number of speakers is offered only with speaker labels on; both are saved on OK and
+    // shown again, and the missing models are offered for download with their size first.
+    void speakerLabelsAndTheirCount() {
+        AppFormFixture fx;
+        TAppForm& form = fx.create();
+        QPointer<QDialog> d = openDialog(form);
+        QVERIFY(d);
+        auto* labels = child<QCheckBox>(*d, "CheckBoxSpeakerLabels");
+        auto* count = child<QComboBox>(*d, "ComboSpeakerCount");
+        QVERIFY(!labels->isChecked());
+        QVERIFY(!count->isEnabled());
+        QCOMPARE(count->currentText(), QStringLiteral("Automatic"));
+        QCOMPARE(count->count(), 10); // automatic, then 2 to 10
+        QCOMPARE(child<QLabel>(*d, "LabelSpeakerCount")->buddy(), static_cast<QWidget*>(count));
+        labels->click();
+        QVERIFY(count->isEnabled());
+        count->setCurrentIndex(count->findText(QStringLiteral("3")));
+        const qsizetype boxesBefore = fx.scripted.dialogs.boxes.size();
+        child<QPushButton>(*d, "ButtonOK")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 5000);
+        const TIniStore store(fx.settingsPath());
+        QCOMPARE(store.ReadString(settings::Section, settings::SpeakerLabels.name, {}), QStringLiteral("ON"));
+        QCOMPARE(store.ReadString(settings::Section, settings::SpeakerCount.name, {}), QStringLiteral("3"));
+        // Asked once the window has gone; answered No, nothing is fetched.
+        QTRY_COMPARE_WITH_TIMEOUT(fx.scripted.dialogs.boxes.size(), boxesBefore + 1, 5000);
+        const RecordedBox& offer = fx.scripted.dialogs.boxes.last();
+        QVERIFY2(offer.text.contains(QStringLiteral("(35.3 MB)")), qPrintable(offer.text));
+        QVERIFY(offer.confirmation);
+        QCOMPARE(form.RunningDownloads(), 0);
+        QPointer<QDialog> again = openDialog(form);
+        QVERIFY(again);
+        QVERIFY(child<QCheckBox>(*again, "CheckBoxSpeakerLabels")->isChecked());
+        QCOMPARE(child<QComboBox>(*again, "ComboSpeakerCount")->currentText(), QStringLiteral("3"));
+        QVERIFY(child<QComboBox>(*again, "ComboSpeakerCount")->isEnabled());
+    }
+
     void enterOnACheckBoxIsOk() {
         AppFormFixture fx;
         TAppForm& form = fx.create();
@@ -351,12 +391,17 @@ private Q_SLOTS:
             QWidget* control = child<QWidget>(*d, name);
             QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
             QVERIFY2(face, name);
-            const QString spoken = face->text(QAccessible::Name);
+            // On Linux Qt speaks a combo box's current value as its name and names it by its
+            // label (the buddy, checked below); its own accessible name is what others read.
+            const QString spoken = qobject_cast<QComboBox*>(control) ? control->accessibleName()
+                                                                     : face->text(QAccessible::Name);
             QVERIFY2(!spoken.isEmpty(), name);
             QVERIFY2(!spoken.contains(QLatin1Char('&')), qPrintable(spoken));
             QCOMPARE(control->accessibleName(), spoken);
             names << spoken;
         }
+        QCOMPARE(child<QLabel>(*d, "LabelSpeakerCount")->buddy(),
+                 static_cast<QWidget*>(child<QComboBox>(*d, "ComboSpeakerCount")));
         names.removeDuplicates();
         QCOMPARE(names.size(), qsizetype(std::size(ControlNames)));
         QCOMPARE(child<QLabel>(*d, "LabelPrompt")->buddy(), static_cast<QWidget*>(promptEdit(*d)));

@@ -16,6 +16,7 @@
 #include "core/app/recognizer/RecognizerDevices.h"
 #include "core/app/recognizer/SpokenLanguages.h"
 #include "core/app/settings/Folders.h"
+#include "core/app/speakers/SpeakerStep.h"
 #include "core/models/BaseModel.h"
 #include "core/models/ModelCatalogue.h"
 #include "core/platform/PathBytes.h"
@@ -41,6 +42,7 @@ TConversionEngine::TConversionEngine(TJobListModel& jobs, QObject* parent)
         now.start();
         return now.msecsSinceReference();
     };
+    FSpeakerHelper = SpeakerHelperIn(QCoreApplication::applicationDirPath());
     connect(&FJobs, &QAbstractItemModel::rowsRemoved, this, &TConversionEngine::RowsRemoved);
     connect(&FJobs, &QAbstractItemModel::modelReset, this, &TConversionEngine::RowsRemoved);
     connect(&FJobs, &QAbstractItemModel::rowsInserted, this,
@@ -103,6 +105,8 @@ void TConversionEngine::EnsureRunner() {
             FTagAnswer += ANewLine.toUtf8() + '\n';
         else if (FStep == TStep::Decode)
             HandleDecodeLine(ANewLine);
+        else if (FStep == TStep::Speakers)
+            HandleSpeakerLine(ANewLine);
         else
             HandleLine(ANewLine);
     });
@@ -110,6 +114,11 @@ void TConversionEngine::EnsureRunner() {
     // the row; the run goes on and never waits on a box.
     FRunner->setOnExecuteError([this](TDosCommand*, const Exception& AE, bool& AHandled) {
         AHandled = true;
+        // The speaker helper's failure costs only the labels (EndSpeakerStep says so).
+        if (FStep == TStep::Speakers) {
+            FSpeakerStartError = AE.message();
+            return;
+        }
         FFailureReason = AE.message();
         FConsoleLines.append(FFailureReason);
         emit startFailed(FFailureReason);
@@ -248,6 +257,13 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
     FHeardShare.reset();
     FEmbedOutcome.reset();
     FRecognizerStarted = false;
+    FSpeakersWanted = false;
+    FSpeakerStepRan = false;
+    FSpeakerLines.clear();
+    FSpeakerStartError.clear();
+    FSpeakerTurns.clear();
+    FSpeakersFound.reset();
+    FSpeakerNote.clear();
     if (!FSettings.AutoDetect && RecognizerLanguageCode(FSettings.LanguageItem).isEmpty()) {
         const QString& item = FSettings.LanguageItem;
         const QString name = item.left(item.indexOf(QLatin1Char('['))).trimmed();
@@ -298,12 +314,14 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
                              VadModelFile());
         return;
     }
+    PrepareSpeakerStep();
     if (PrepareText(Infile, input))
         StartDecodingOrRecognizer(Infile, input);
 }
 
 void TConversionEngine::StartDecodingOrRecognizer(const QString& caption, const QString& input) {
-    if (NeedsDecoding(DisplayPathText(caption))) {
+    // The speaker helper reads the decoded 16 kHz WAV, whatever the recognizer could read.
+    if (NeedsDecoding(DisplayPathText(caption)) || (FSpeakersWanted && !FText)) {
         StartDecoding(input);
         return;
     }
@@ -384,13 +402,20 @@ void TConversionEngine::StartRecognizer(const QString& input) {
     const TWriteOptions writing{FSettings.LineLength, FSettings.WordTimedLyrics,
                                 FSettings.TwoLineSubtitles};
     // A text is timed by the recognized words, whatever the formats are.
-    const bool words = FText.has_value() ||
+    if (FText && FSpeakersWanted) {
+        FSpeakersWanted = false;
+        SpeakersLeftOut(QStringLiteral("a job aligned to a text keeps the text's lines"));
+    }
+    // Speakers are given word by word: a cue or line starts where the speaker changes.
+    const bool words = FText.has_value() || FSpeakersWanted ||
                        std::any_of(formats.cbegin(), formats.cend(),
                                    [&](const TOutputFormat* f) { return f->WantsWords(writing); });
     const TRecognizerFiles files{FWhisperFolder + QStringLiteral("whisper-cli"),
                                  ShortPath(FModelFile), input, FJob->RecognizerOutputBase(words),
                                  VadModelFile()};
     FArgs = RecognizerArgumentsFor(FSettings, formats, files);
+    if (FSpeakersWanted)
+        FArgs.WordJson = true;
     if (FText) {
         FArgs.WordJson = true;
         if (FSettings.TextAsPrompt)
@@ -433,8 +458,9 @@ bool TConversionEngine::RetryOnProcessor() {
 }
 
 int TConversionEngine::RecognizerSignal() const {
-    // FArgs names a tool only once the job has started the recognizer.
-    if (!FRunner || FArgs.Tool.isEmpty() || FRunner->EndStatus() != esProcess)
+    // FArgs names a tool only once the job has started the recognizer. The speaker helper runs
+    // only after a recognizer that exited by itself.
+    if (!FRunner || FArgs.Tool.isEmpty() || FSpeakerStepRan || FRunner->EndStatus() != esProcess)
         return 0;
     return FRunner->TermSignal();
 }
@@ -482,17 +508,22 @@ bool TConversionEngine::FinishJobOutput() {
     FTranscript.Album = tags.Album;
     // A format only Veltrino writes is written from what the recognizer found, once it has run
     // to its end.
-    const bool recognized =
-        FRecognizerStarted && FRunner->EndStatus() == esProcess && FRunner->ExitCode() == 0;
+    const bool recognized = RecognizerRanToEnd();
     if (FText)
         return FinishAlignedOutput(words, recognized);
     const TWriteOptions writing{FSettings.LineLength, FSettings.WordTimedLyrics,
                                 FSettings.TwoLineSubtitles};
     bool ok = false;
+    // With speaker labels every output is written from the labelled transcript.
+    const bool labelled = !FSpeakerTurns.isEmpty() && !FTranscript.Segments.isEmpty();
+    if (labelled)
+        AssignSpeakers(FTranscript, FSpeakerTurns);
+    else if (FSpeakersFound)
+        FSpeakersFound.reset();
     // With word times the transcript is theirs, its length included.
     const QStringList problems =
-        FJob->WriteOutputs(words ? &FTranscript : nullptr, recognized ? &FTranscript : nullptr,
-                           writing, FSettings.Encoding, &ok);
+        FJob->WriteOutputs(words || labelled ? &FTranscript : nullptr,
+                           recognized ? &FTranscript : nullptr, writing, FSettings.Encoding, &ok);
     FConsoleLines.append(problems);
     if (!ok && !problems.isEmpty())
         FFailureReason = problems.first();
@@ -520,16 +551,21 @@ void TConversionEngine::JobTerminated() {
                 StartRecognizer(FJob->DecodedPath());
                 return;
             }
-        } else if (RetryOnProcessor()) {
+        } else if (FStep == TStep::Speakers) {
+            EndSpeakerStep();
+        } else if (RetryOnProcessor() || StartSpeakerStep()) {
             return;
         }
     }
+    // Stopped while the speakers were sought: the recognition is complete, and is written.
+    if (FStep == TStep::Speakers)
+        EndSpeakerStep();
     FStep = TStep::Recognize;
     FTimeLeft.FileDone(WorkingMs());
     FMarquee = false;
     emit marquee(false);
     const int row = FJobs.rowOf(FCurrentRowId);
-    if (FStopRequested) {
+    if (FStopRequested && !FSpeakerStepRan) {
         if (row >= 0) {
             FJobs.setResult(row, QStringLiteral("Stopped"));
             emit jobResult(row, QStringLiteral("Stopped"));

@@ -13,6 +13,7 @@
 #include "core/app/output/OutputFormats.h"
 #include "core/app/recognizer/RecognizerCommand.h"
 #include "core/app/settings/JobSettings.h"
+#include "core/app/speakers/SpeakerTurns.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -56,6 +57,10 @@ public:
     void setFfprobeProgram(const QString& program) { FFfprobeProgram = program; }
     // The voice-activity model "Skip silence" uses, in the whisper folder.
     QString VadModelFile() const;
+    // The speaker helper (veltrino-diarize); by default beside the application. Its models are
+    // in the data folder (SpeakerModels.h).
+    void setSpeakerHelper(const QString& program) { FSpeakerHelper = program; }
+    const QString& speakerHelper() const { return FSpeakerHelper; }
 
     // Asked at the start of every job; the default answers the defaults.
     std::function<TJobSettings()> JobSettings;
@@ -110,6 +115,10 @@ public:
     // Into Audio Files"); nothing when it was not asked for or the job did not get that far.
     const std::optional<TEmbedOutcome>& EmbedOutcome() const { return FEmbedOutcome; }
     const QString& ModelFile() const { return FModelFile; }
+    // With "Speaker Labels": how many speakers the current (or last) job's transcript names, or
+    // nothing when it names none; and why it names none ("" when it does, or the option is off).
+    std::optional<int> SpeakersFound() const { return FSpeakersFound; }
+    const QString& SpeakerNote() const { return FSpeakerNote; }
     const TJobSettings& Settings() const { return FSettings; }
     // Why the current (or last) job failed, as one line, where the engine can tell: the
     // destination, a missing model or program, a decoding that failed, no speech; "" otherwise
@@ -157,7 +166,7 @@ Q_SIGNALS:
     void pausedChanged(bool paused);
 
 private:
-    enum class TStep { Tags, Decode, Recognize, Embed };
+    enum class TStep { Tags, Decode, Recognize, Speakers, Embed };
     void EnsureRunner();
     bool RunCommand(const QString& commandLine);
     void StartDecoding(const QString& input);
@@ -173,6 +182,16 @@ private:
     // The outputs of a job with a text: aligned and written from it, or nothing at all.
     bool FinishAlignedOutput(const std::optional<TTranscript>& words, bool recognized);
     bool RetryOnProcessor();
+    // The speaker step (ConversionEngine_Speakers.cpp): whether the job wants it (a note when it
+    // cannot have it), its start after a recognizer that ran to its end (false when it does not
+    // start), its lines, its end, and the labels put on the transcript.
+    void PrepareSpeakerStep();
+    bool StartSpeakerStep();
+    void HandleSpeakerLine(const QString& line);
+    void EndSpeakerStep();
+    void SpeakersLeftOut(const QString& problem);
+    // Whether the recognizer ran to its end (exit status 0), also once the helper has run since.
+    bool RecognizerRanToEnd() const;
     void Note(const QString& text);
     void UpdateTimeLeft();
     // The run's time so far without the time paused: the clock of the time-left figures.
@@ -257,4 +276,14 @@ private:
     quint64 FToComeAfterId = 0;
     TDurationProbe* FProbe = nullptr; // child of this engine; reads them on its own thread
     quint64 FProbedUpToId = 0;        // the last row the probe has been asked for
+
+    // The speaker step of the current job.
+    QString FSpeakerHelper;
+    bool FSpeakersWanted = false;  // on, with the helper and its models at hand
+    bool FSpeakerStepRan = false;  // the helper was started after a complete recognition
+    QStringList FSpeakerLines;     // the helper's lines other than its progress
+    QString FSpeakerStartError;    // why the helper could not be started
+    QList<TSpeakerTurn> FSpeakerTurns;
+    std::optional<int> FSpeakersFound;
+    QString FSpeakerNote;
 };

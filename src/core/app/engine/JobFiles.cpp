@@ -4,6 +4,7 @@
 #include "core/app/output/NewFiles.h"
 #include "core/app/output/OutputNames.h"
 #include "core/app/output/RecognizerOutputFile.h"
+#include "core/app/output/SpeakerLabels.h"
 #include "core/app/recognizer/RecognizerCommand.h"
 #include "core/app/recognizer/RecognizerJson.h"
 #include "core/app/settings/JobSettings.h"
@@ -207,7 +208,8 @@ QString TJobFiles::Prepare(const TOutput& output, const TTranscript* words,
                            const TTranscript* transcript, const TWriteOptions& options,
                            TOutputEncoding encoding, std::optional<QByteArray>* bytes) const {
     const TOutputFormat& format = *output.Format;
-    if (words && format.WantsWords(options)) {
+    // A labelled transcript is written in every format: the recognizer's own files name no one.
+    if (words && (format.WantsWords(options) || HasSpeakerLabels(*words))) {
         *bytes = format.Encode(format.Write(*words, options), encoding);
     } else if (format.RecognizerFlag.isEmpty()) {
         if (words || transcript)

@@ -64,7 +64,7 @@ public:
     // wrote its own lines, which are then used, note says so.
     std::optional<TTranscript> ReadWords(QString* note);
     // Writes every output: laid out from the word times where a format wants them and words was
-    // given, else the recognizer's own output cleaned, else (a format only Veltrino writes) from
+    // given (every format when words names its speakers), else the recognizer's own output cleaned, else (a format only Veltrino writes) from
     // the words or the transcript (given only when the recognizer ran to its end). All or none:
     // when any output cannot be made or written, none is left (ok false), and the problems say
     // why ("No speech was recognized." for an empty result); an output that could not be saved is

@@ -24,8 +24,10 @@ QList<TTranscriptSegment> TTranscript::SegmentsOfWords(const QList<TTimedWord>& 
     QList<TTranscriptSegment> segments;
     TTranscriptSegment segment;
     for (qsizetype i = 0; i < words.size(); ++i) {
-        if (segment.Words.isEmpty())
+        if (segment.Words.isEmpty()) {
             segment.StartMs = words[i].StartMs;
+            segment.Speaker = words[i].Speaker;
+        }
         segment.Words.append(words[i]);
         segment.EndMs = std::max(segment.EndMs, words[i].EndMs);
         if (words[i].SegmentEnd || i + 1 == words.size()) {

@@ -20,6 +20,7 @@ struct TTimedWord {
     bool Glued = false;      // follows the previous word with no blank (scripts without blanks)
     bool SegmentEnd = false; // the last word of one of the recognizer's segments
     double Probability = -1; // the recognizer's confidence 0..1; below 0 when not known
+    int Speaker = -1;        // 0, 1, ... once speakers are known; -1 when not
 
     friend bool operator==(const TTimedWord&, const TTimedWord&) = default;
 };

@@ -80,6 +80,13 @@ const QList<TSwitchOption>& SwitchOptions() {
                         "file's own tags, through a checked copy that replaces it."),
          QStringLiteral("write the lyrics into the source's tags (MP3 USLT/SYLT, FLAC/Ogg/Opus\n"
                         "LYRICS, M4A \u00a9lyr) through a checked copy that replaces it")},
+        {&settings::SpeakerLabels, &TJobSettings::SpeakerLabels, QStringLiteral("--speakers"),
+         false, P::RecognitionWindow, QStringLiteral("CheckBoxSpeakerLabels"),
+         QStringLiteral("Spea&ker labels"),
+         QStringLiteral("Names the speaker (Speaker 1, Speaker 2...) where the voice changes. "
+                        "Needs two speaker models (about 35 MB), downloaded once."),
+         QStringLiteral("name the speakers where the voice changes; --speakers N (2 to 10) for\n"
+                        "N speakers, --speakers auto (or alone) lets the speaker models count")},
     };
     return options;
 }
@@ -132,6 +139,17 @@ const TTextOption* TextOptionOfFlag(QStringView flag) {
     return nullptr;
 }
 
+std::optional<int> SpeakerCountOf(const QString& value) {
+    const QString text = value.trimmed();
+    if (text.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0)
+        return 0;
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (ok && (n == 0 || (n >= kFewestSpeakers && n <= kMostSpeakers)))
+        return n;
+    return std::nullopt;
+}
+
 void ReadJobOptions(const TIniStore& store, TJobSettings& settings) {
     for (const TSwitchOption& option : SwitchOptions()) {
         const QString value = read(store, *option.Key);
@@ -144,6 +162,7 @@ void ReadJobOptions(const TIniStore& store, TJobSettings& settings) {
     for (const TNumberOption& option : NumberOptions())
         settings.*option.Member = NumberOptionValue(option, read(store, *option.Key))
                                       .value_or(option.Key->defaultValue.toInt());
+    settings.SpeakerCount = SpeakerCountOf(read(store, settings::SpeakerCount)).value_or(0);
 }
 
 QList<std::pair<QString, QString>> RecognitionWindowValues(const TJobSettings& settings) {
@@ -153,6 +172,7 @@ QList<std::pair<QString, QString>> RecognitionWindowValues(const TJobSettings& s
             values.append({option.Key->name, settings.*option.Member ? settings::On : settings::Off});
     for (const TTextOption& option : TextOptions())
         values.append({option.Key->name, OneLinePrompt(settings.*option.Member)});
+    values.append({settings::SpeakerCount.name, QString::number(settings.SpeakerCount)});
     return values;
 }
 

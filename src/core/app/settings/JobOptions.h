@@ -63,6 +63,12 @@ const TNumberOption* NumberOptionOfFlag(QStringView flag);
 // The number a value gives the option, nothing when it is not a whole number within its bounds.
 std::optional<int> NumberOptionValue(const TNumberOption& option, const QString& value);
 
+// "Number of Speakers": 0 (automatic) or kFewestSpeakers to kMostSpeakers.
+inline constexpr int kFewestSpeakers = 2;
+inline constexpr int kMostSpeakers = 10;
+// The speaker count a value gives: "auto" or "0" 0, "2" to "10" that number; nothing otherwise.
+std::optional<int> SpeakerCountOf(const QString& value);
+
 // Reads every switch, text and number option from the store into settings (a switch is set only
 // by "ON" or "OFF"; a text is kept to one line).
 void ReadJobOptions(const TIniStore& store, TJobSettings& settings);

@@ -48,4 +48,8 @@ struct TJobSettings {
     // After a job's outputs are written, its lyrics go into the source file's own tags (MP3,
     // FLAC, Ogg, Opus, M4A), through a checked copy that replaces it (LyricsEmbedding.h).
     bool EmbedLyrics = false;
+    // Who speaks: the speaker helper runs after the recognizer, and every output names the
+    // speaker where it changes. SpeakerCount 0 lets the helper find the number, else 2 to 10.
+    bool SpeakerLabels = false;
+    int SpeakerCount = 0;
 };

@@ -56,6 +56,9 @@ inline const Key OfferBaseModel{QStringLiteral("OfferBaseModel"), QStringLiteral
 inline const Key TextFromTags{QStringLiteral("TextFromTags"), QStringLiteral("OFF")};
 inline const Key TextAsPrompt{QStringLiteral("TextAsPrompt"), QStringLiteral("OFF")};
 inline const Key MinimumMatch{QStringLiteral("MinimumMatch"), QStringLiteral("30")};
+// Speaker labels from the speaker helper, and how many speakers it looks for (0: it finds out).
+inline const Key SpeakerLabels{QStringLiteral("SpeakerLabels"), QStringLiteral("OFF")};
+inline const Key SpeakerCount{QStringLiteral("SpeakerCount"), QStringLiteral("0")};
 
 inline const QString On = QStringLiteral("ON");
 inline const QString Off = QStringLiteral("OFF");

@@ -1,5 +1,6 @@
 #include "core/app/output/formats/AssFormat.h"
 
+#include "core/app/output/SpeakerLabels.h"
 #include "core/app/output/formats/TimedBlocks.h"
 
 #include <QFileInfo>
@@ -104,8 +105,10 @@ QStringList AssLines(const TTranscript& transcript, const TWriteOptions& options
     std::stable_sort(blocks.begin(), blocks.end(),
                      [](const TTimedBlock& a, const TTimedBlock& b) { return a.StartMs < b.StartMs; });
     for (const TTimedBlock& block : blocks)
-        lines.append(QStringLiteral("Dialogue: 0,%1,%2,Default,,0,0,0,,%3")
-                         .arg(AssTime(block.StartMs), AssTime(block.EndMs), eventText(block)));
+        lines.append(QStringLiteral("Dialogue: 0,%1,%2,Default,%3,0,0,0,,%4")
+                         .arg(AssTime(block.StartMs), AssTime(block.EndMs),
+                              AssText(SpeakerName(block.Speaker)).replace(QLatin1Char(','), QLatin1Char(' ')),
+                              eventText(block)));
     return lines;
 }
 

@@ -89,6 +89,10 @@ void appendWord(QString& out, const TTimedWord& word, bool last) {
     }
     if (word.Glued)
         out += QLatin1String(", \"glued\": true");
+    if (word.Speaker >= 0) {
+        out += QLatin1String(", \"speaker\": ");
+        out += QString::number(word.Speaker);
+    }
     // The last word of a segment ends it; only a mark that says otherwise is written.
     if (word.SegmentEnd != last)
         out += word.SegmentEnd ? QLatin1String(", \"segment_end\": true")
@@ -128,6 +132,7 @@ TTimedWord readWord(const QJsonValue& value, const QString& where, bool last) {
     word.Probability = object.value(QLatin1String("probability")).toDouble(-1);
     word.Glued = object.value(QLatin1String("glued")).toBool(false);
     word.SegmentEnd = object.value(QLatin1String("segment_end")).toBool(last);
+    word.Speaker = object.value(QLatin1String("speaker")).toInt(-1);
     return word;
 }
 

@@ -1,6 +1,7 @@
 #include "core/app/output/formats/LrcFormat.h"
 
 #include "core/app/output/CueLayout.h"
+#include "core/app/output/SpeakerLabels.h"
 #include "core/app/output/TimeText.h"
 #include "core/app/output/formats/WordTimedLrc.h"
 
@@ -21,8 +22,14 @@ QString KaraokeLrcLine(const QList<TTimedWord>& words, qsizetype first, qsizetyp
 QStringList KaraokeLrcLines(const QList<TTimedWord>& words, int lineLength) {
     QStringList lines;
     qsizetype first = 0;
-    for (const qsizetype last : LyricLineEnds(words, lineLength)) {
-        lines.append(KaraokeLrcLine(words, first, last));
+    TSpeakerChanges speakers;
+    const auto lyricLines = [lineLength](const QList<TTimedWord>& run) {
+        return LyricLineEnds(run, lineLength);
+    };
+    for (const qsizetype last : LineEndsBySpeaker(words, lyricLines)) {
+        QString line = KaraokeLrcLine(words, first, last);
+        line.insert(line.indexOf(QLatin1Char(']')) + 1, speakers.PrefixFor(words[first].Speaker));
+        lines.append(line);
         first = last + 1;
     }
     return lines;
@@ -30,9 +37,11 @@ QStringList KaraokeLrcLines(const QList<TTimedWord>& words, int lineLength) {
 
 QStringList PlainLrcLines(const TTranscript& transcript) {
     QStringList lines;
+    TSpeakerChanges speakers;
     for (const TTranscriptSegment& segment : transcript.Segments) {
         // A lyric line is one line, whatever breaks the text had.
-        const QString text = QString(segment.Text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString text = speakers.PrefixFor(segment.Speaker) +
+                             QString(segment.Text).replace(QLatin1Char('\n'), QLatin1Char(' '));
         lines.append(QLatin1Char('[') + LrcTime(segment.StartMs) + QStringLiteral("] ") + text);
     }
     return lines;

@@ -1,6 +1,7 @@
 #include "core/app/output/formats/SrtFormat.h"
 
 #include "core/app/output/CueLayout.h"
+#include "core/app/output/SpeakerLabels.h"
 #include "core/app/output/TimeText.h"
 
 namespace {
@@ -12,11 +13,15 @@ QString srtTimes(qint64 start, qint64 end) {
 
 QStringList TwoLineSrtLines(const QList<TTimedWord>& words, int lineLength, qint64 durationMs) {
     QStringList lines;
-    const QList<TCue> cues = LayOutCues(words, lineLength, durationMs);
+    const QList<TCue> cues = LayOutCuesBySpeaker(words, lineLength, durationMs);
+    TSpeakerChanges speakers;
     for (qsizetype k = 0; k < cues.size(); ++k) {
         lines.append(QString::number(k + 1));
         lines.append(srtTimes(cues[k].StartMs, cues[k].EndMs));
-        lines.append(cues[k].Lines);
+        QStringList text = cues[k].Lines;
+        if (!text.isEmpty())
+            text.first().prepend(speakers.PrefixFor(words[cues[k].FirstWord].Speaker));
+        lines.append(text);
         lines.append(QString());
     }
     return lines;
@@ -24,11 +29,14 @@ QStringList TwoLineSrtLines(const QList<TTimedWord>& words, int lineLength, qint
 
 QStringList PlainSrtLines(const TTranscript& transcript) {
     QStringList lines;
+    TSpeakerChanges speakers;
     for (qsizetype k = 0; k < transcript.Segments.size(); ++k) {
         const TTranscriptSegment& segment = transcript.Segments[k];
         lines.append(QString::number(k + 1));
         lines.append(srtTimes(segment.StartMs, segment.EndMs));
-        lines.append(segment.Text.split(QLatin1Char('\n')));
+        QStringList text = segment.Text.split(QLatin1Char('\n'));
+        text.first().prepend(speakers.PrefixFor(segment.Speaker));
+        lines.append(text);
         lines.append(QString());
     }
     return lines;

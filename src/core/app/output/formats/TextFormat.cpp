@@ -1,12 +1,15 @@
 #include "core/app/output/formats/TextFormat.h"
 
 #include "core/app/output/CueLayout.h"
+#include "core/app/output/SpeakerLabels.h"
 
 QStringList SentenceTextLines(const QList<TTimedWord>& words) {
     QStringList lines;
     qsizetype first = 0;
-    for (const qsizetype last : SentenceEnds(words)) {
-        lines.append(JoinWords(words.mid(first, last - first + 1)));
+    TSpeakerChanges speakers;
+    for (const qsizetype last : LineEndsBySpeaker(words, SentenceEnds)) {
+        lines.append(speakers.PrefixFor(words[first].Speaker) +
+                     JoinWords(words.mid(first, last - first + 1)));
         first = last + 1;
     }
     return lines;
@@ -14,8 +17,12 @@ QStringList SentenceTextLines(const QList<TTimedWord>& words) {
 
 QStringList PlainTextLines(const TTranscript& transcript) {
     QStringList lines;
-    for (const TTranscriptSegment& segment : transcript.Segments)
-        lines.append(segment.Text.split(QLatin1Char('\n')));
+    TSpeakerChanges speakers;
+    for (const TTranscriptSegment& segment : transcript.Segments) {
+        QStringList text = segment.Text.split(QLatin1Char('\n'));
+        text.first().prepend(speakers.PrefixFor(segment.Speaker));
+        lines.append(text);
+    }
     return lines;
 }
 

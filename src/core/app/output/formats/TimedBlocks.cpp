@@ -1,6 +1,7 @@
 #include "core/app/output/formats/TimedBlocks.h"
 
 #include "core/app/output/CueLayout.h"
+#include "core/app/output/SpeakerLabels.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ QList<QList<TTimedWord>> wordsOfLines(const QList<TTimedWord>& words, const QStr
 QList<TTimedBlock> cueBlocks(const QList<TTimedWord>& words, const TWriteOptions& options,
                              qint64 durationMs) {
     QList<TTimedBlock> blocks;
-    for (const TCue& cue : LayOutCues(words, options.LineLength, durationMs)) {
-        TTimedBlock block{cue.StartMs, cue.EndMs, cue.Lines, {}};
+    for (const TCue& cue : LayOutCuesBySpeaker(words, options.LineLength, durationMs)) {
+        TTimedBlock block{cue.StartMs, cue.EndMs, cue.Lines, {}, words[cue.FirstWord].Speaker};
         if (options.WordTimedLyrics)
             block.LineWords = wordsOfLines(words.mid(cue.FirstWord, cue.WordCount), cue.Lines);
         blocks.append(block);
@@ -54,12 +55,15 @@ QList<TTimedBlock> cueBlocks(const QList<TTimedWord>& words, const TWriteOptions
 QList<TTimedBlock> lyricBlocks(const QList<TTimedWord>& words, int lineLength) {
     QList<TTimedBlock> blocks;
     qsizetype first = 0;
-    for (const qsizetype last : LyricLineEnds(words, lineLength)) {
+    const auto lyricLines = [lineLength](const QList<TTimedWord>& run) {
+        return LyricLineEnds(run, lineLength);
+    };
+    for (const qsizetype last : LineEndsBySpeaker(words, lyricLines)) {
         const QList<TTimedWord> line = words.mid(first, last - first + 1);
         qint64 end = line.first().StartMs;
         for (const TTimedWord& word : line)
             end = std::max(end, word.EndMs);
-        blocks.append({line.first().StartMs, end, {JoinWords(line)}, {line}});
+        blocks.append({line.first().StartMs, end, {JoinWords(line)}, {line}, line.first().Speaker});
         first = last + 1;
     }
     return blocks;
@@ -73,7 +77,8 @@ QList<TTimedBlock> segmentBlocks(const TTranscript& transcript) {
             if (!line.trimmed().isEmpty())
                 lines.append(line.trimmed());
         if (!lines.isEmpty())
-            blocks.append({segment.StartMs, std::max(segment.StartMs, segment.EndMs), lines, {}});
+            blocks.append({segment.StartMs, std::max(segment.StartMs, segment.EndMs), lines, {},
+                           segment.Speaker});
     }
     return blocks;
 }
@@ -88,7 +93,7 @@ QList<TTimedBlock> keptLineBlocks(const TTranscript& transcript) {
         qint64 end = words.first().StartMs;
         for (const TTimedWord& word : words)
             end = std::max(end, word.EndMs);
-        blocks.append({words.first().StartMs, end, {JoinWords(words)}, {words}});
+        blocks.append({words.first().StartMs, end, {JoinWords(words)}, {words}, segment.Speaker});
     }
     return blocks;
 }

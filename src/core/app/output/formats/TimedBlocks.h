@@ -12,6 +12,7 @@ struct TTimedBlock {
     qint64 EndMs = 0;
     QStringList Lines;                  // the text shown, one entry per line, never empty
     QList<QList<TTimedWord>> LineWords; // each line's words when word times are used, else empty
+    int Speaker = -1;                   // who speaks it (a block has one speaker); -1 not known
 };
 
 // Blocks carry their words (LineWords) only with word times and "Word-Timed Lyrics": karaoke

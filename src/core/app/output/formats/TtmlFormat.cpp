@@ -1,10 +1,13 @@
 #include "core/app/output/formats/TtmlFormat.h"
 
+#include "core/app/output/SpeakerLabels.h"
 #include "core/app/output/TimeText.h"
 #include "core/app/output/formats/TimedBlocks.h"
 
 #include <QFileInfo>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,8 +35,26 @@ QString paragraph(const TTimedBlock& block) {
         lines.append(k < block.LineWords.size() && !block.LineWords[k].isEmpty()
                          ? spans(block.LineWords[k])
                          : XmlText(block.Lines[k]));
-    return QLatin1String("      ") + timed("p", block.StartMs, block.EndMs) +
-           lines.join(QLatin1String("<br/>")) + QLatin1String("</p>");
+    QString p = timed("p", block.StartMs, block.EndMs);
+    if (block.Speaker >= 0)
+        p.insert(2, QStringLiteral(" ttm:agent=\"speaker%1\"").arg(block.Speaker + 1));
+    return QLatin1String("      ") + p + lines.join(QLatin1String("<br/>")) + QLatin1String("</p>");
+}
+
+// The speakers the blocks name, each declared once as an agent in the head's metadata.
+QStringList agentLines(const QList<TTimedBlock>& blocks) {
+    QList<int> speakers;
+    for (const TTimedBlock& block : blocks)
+        if (block.Speaker >= 0 && !speakers.contains(block.Speaker))
+            speakers.append(block.Speaker);
+    std::sort(speakers.begin(), speakers.end());
+    QStringList lines;
+    for (const int speaker : speakers)
+        lines.append(QStringLiteral("      <ttm:agent xml:id=\"speaker%1\" type=\"person\">"
+                                    "<ttm:name type=\"full\">%2</ttm:name></ttm:agent>")
+                         .arg(speaker + 1)
+                         .arg(XmlText(SpeakerName(speaker))));
+    return lines;
 }
 
 // ---- Reading
@@ -147,12 +168,13 @@ QStringList TtmlLines(const TTranscript& transcript, const TWriteOptions& option
     if (!transcript.Source.isEmpty())
         lines.append(QStringLiteral("      <ttm:title>%1</ttm:title>")
                          .arg(XmlText(QFileInfo(transcript.Source).fileName())));
+    QList<TTimedBlock> blocks = TimedBlocks(transcript, options);
+    lines << agentLines(blocks);
     lines << QStringLiteral("    </metadata>") << QStringLiteral("  </head>");
     lines << (transcript.DurationMs > 0
                   ? QStringLiteral("  <body dur=\"%1\">").arg(TtmlTime(transcript.DurationMs))
                   : QStringLiteral("  <body>"));
     lines << QStringLiteral("    <div>");
-    QList<TTimedBlock> blocks = TimedBlocks(transcript, options);
     std::stable_sort(blocks.begin(), blocks.end(),
                      [](const TTimedBlock& a, const TTimedBlock& b) { return a.StartMs < b.StartMs; });
     for (const TTimedBlock& block : blocks)

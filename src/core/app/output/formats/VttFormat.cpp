@@ -1,6 +1,7 @@
 #include "core/app/output/formats/VttFormat.h"
 
 #include "core/app/output/CueLayout.h"
+#include "core/app/output/SpeakerLabels.h"
 #include "core/app/output/TimeText.h"
 #include "core/app/output/formats/SrtFormat.h"
 
@@ -24,6 +25,16 @@ QString plainCueText(QString text) {
         .replace(QLatin1String("&rlm;"), QString(QChar(0x200F)))
         .replace(QLatin1String("&amp;"), QLatin1String("&"));
 }
+
+// A cue's text lines with the speaker's voice tag ("<v Speaker 1>") before the first.
+QStringList voicedLines(const QStringList& text, int speaker) {
+    QStringList lines;
+    for (const QString& line : text)
+        lines.append(VttEscaped(line));
+    if (speaker >= 0 && !lines.isEmpty())
+        lines.first().prepend(QStringLiteral("<v %1>").arg(SpeakerName(speaker)));
+    return lines;
+}
 } // namespace
 
 QString VttEscaped(QString text) {
@@ -34,10 +45,9 @@ QString VttEscaped(QString text) {
 
 QStringList TwoLineVttLines(const QList<TTimedWord>& words, int lineLength, qint64 durationMs) {
     QStringList lines{QStringLiteral("WEBVTT"), QString()};
-    for (const TCue& cue : LayOutCues(words, lineLength, durationMs)) {
+    for (const TCue& cue : LayOutCuesBySpeaker(words, lineLength, durationMs)) {
         lines.append(vttTimes(cue.StartMs, cue.EndMs));
-        for (const QString& line : cue.Lines)
-            lines.append(VttEscaped(line));
+        lines.append(voicedLines(cue.Lines, words[cue.FirstWord].Speaker));
         lines.append(QString());
     }
     return lines;
@@ -47,8 +57,7 @@ QStringList PlainVttLines(const TTranscript& transcript) {
     QStringList lines{QStringLiteral("WEBVTT"), QString()};
     for (const TTranscriptSegment& segment : transcript.Segments) {
         lines.append(vttTimes(segment.StartMs, segment.EndMs));
-        for (const QString& line : segment.Text.split(QLatin1Char('\n')))
-            lines.append(VttEscaped(line));
+        lines.append(voicedLines(segment.Text.split(QLatin1Char('\n')), segment.Speaker));
         lines.append(QString());
     }
     return lines;

@@ -1,5 +1,6 @@
 #include "core/app/output/formats/WordTimedLrc.h"
 
+#include "core/app/output/SpeakerLabels.h"
 #include "core/app/output/TimeText.h"
 #include "core/app/output/formats/TimedBlocks.h"
 
@@ -43,11 +44,14 @@ QStringList WordTimedLrcLines(const TTranscript& transcript, int lineLength, boo
     QStringList lines = LrcHeaderLines(transcript);
     // The lyric lines as every word-timed format lays them out; words of blanks only are left
     // out there, so no line is empty.
+    TSpeakerChanges speakers;
     for (const TTimedBlock& block : TimedBlocks(transcript, {lineLength, true, false, keepLines})) {
         const QList<TTimedWord> words = block.LineWords.value(0);
         if (words.isEmpty())
             continue;
-        lines.append(WordTimedLrcLine(words));
+        QString line = WordTimedLrcLine(words);
+        line.insert(line.indexOf(QLatin1Char(']')) + 1, speakers.PrefixFor(block.Speaker));
+        lines.append(line);
     }
     return lines;
 }
