@@ -116,6 +116,7 @@ void TAppForm::TDownloads::End(const QString& saveFilename) {
     FForm.Button1->setEnabled(true);
 }
 
+// Translation group: Main window: status line
 void TAppForm::TDownloads::DownloadStart(TDownloaderThread& thread) {
     FForm.SetStatusText(translate(QStringLiteral("Downloading %s..."))
                             .replace(QStringLiteral("%s"), thread.ModelName()));
@@ -188,6 +189,7 @@ void TAppForm::DownloadModelFile(const QString& modelPath) {
     FDownloads->Start(url, modelPath, modelName);
 }
 
+// Translation group: Messages
 void TAppForm::DownloaderThreadTerminate(QObject* Sender) {
     auto* const thread = qobject_cast<TDownloaderThread*>(Sender);
     if (thread == nullptr)

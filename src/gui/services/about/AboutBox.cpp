@@ -195,6 +195,7 @@ void TAboutBox::CreateControls() {
 void TAboutBox::FormCreate(const QIcon& appIcon) {
     FRain.SetAlphabet(QStringLiteral("kes"));
     StartRain();
+    // Translation group: About window
     QString caption = translate(QStringLiteral("About %s"));
     const qsizetype at = caption.indexOf(QStringLiteral("%s"));
     if (at >= 0)
@@ -458,6 +459,7 @@ void TAboutBox::LicensePrivacyPolicy1Click() {
     if (QFileInfo(path).isFile())
         platform::shell().openInTextEditor(path);
     else
+        // Translation group: Messages
         platform::dialogs().messageBox(translate(QStringLiteral("File not found!")),
                                        translate(QStringLiteral("License")),
                                        platform::MB_ICONERROR);

@@ -169,6 +169,7 @@ void TTranslateForm::AddLanguage(const QString& language) {
 }
 
 void TTranslateForm::FormCreate() {
+    // Translation group: Language window
     setWindowTitle(translate(QStringLiteral("Language")));
     Label1->setText(translate(QStringLiteral("User Interface Language:")));
     Label2->setText(translate(QStringLiteral("Translated by:")));
