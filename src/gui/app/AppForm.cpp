@@ -36,6 +36,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -49,6 +50,26 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
     bold.setBold(true);
     label->setFont(bold);
     return label;
+}
+
+constexpr int SettingsPanelWidth = 250;
+
+// The width the settings column's captions need: each label, check box and button on its own,
+// the output type's buttons two to a row.
+int captionsWidth(const QWidget& panel, const QGridLayout& types) {
+    int width = 0;
+    for (const QWidget* w : panel.findChildren<QWidget*>()) {
+        if (qobject_cast<const QRadioButton*>(w))
+            continue;
+        if (qobject_cast<const QLabel*>(w) || qobject_cast<const QCheckBox*>(w) ||
+            w->objectName() == QLatin1String("Button1"))
+            width = std::max(width, w->sizeHint().width());
+    }
+    int radio = 0;
+    for (const QRadioButton* w : panel.findChildren<QRadioButton*>())
+        radio = std::max(radio, w->sizeHint().width());
+    const int spacing = std::max(types.horizontalSpacing(), 0);
+    return std::max(width, 2 * radio + spacing);
 }
 
 } // namespace
@@ -172,7 +193,6 @@ void TAppForm::CreateControls() {
 
 QWidget* TAppForm::CreateSettingsPanel() {
     auto* panel = named(new QWidget(this), "SettingsPanel");
-    panel->setFixedWidth(250);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(4, 0, 0, 0);
     layout->setSpacing(4);
@@ -283,6 +303,9 @@ QWidget* TAppForm::CreateSettingsPanel() {
     layout->addLayout(runRow);
     connect(Button1, &QPushButton::clicked, this, &TAppForm::Button1Click);
     connect(ButtonPause, &QPushButton::clicked, this, &TAppForm::ButtonPauseClick);
+    // 250 pixels wide, wider only where a language's captions need the room.
+    panel->setFixedWidth(std::max(SettingsPanelWidth, captionsWidth(*panel, *types) +
+                                                          layout->contentsMargins().left()));
     return panel;
 }
 
