@@ -21,10 +21,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
-#include <QStyle>
-#include <QToolBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QTreeView>
 #include <QtTest>
 
@@ -148,8 +148,8 @@ QStringList cutOff(QWidget& window) {
         // A caption that draws itself elided, with the whole text in its tooltip.
         if (const auto* elided = qobject_cast<const TElidedLabel*>(w)) {
             if (elided->IsElided() && !elided->toolTip().contains(text))
-                problems << describe(*w, QStringLiteral("\"%1\" is elided without a tooltip")
-                                             .arg(text));
+                problems << describe(
+                    *w, QStringLiteral("\"%1\" is elided without a tooltip").arg(text));
             continue;
         }
         const auto* label = qobject_cast<const QLabel*>(w);
