@@ -4,9 +4,9 @@
 // processor time it has used until then (loading its libraries included), then idles. The
 // processor time hardly changes with the machine's load, the wall time does.
 // Each figure is measured twice, side by side: in English (no language file) and with German
-// loaded (the shipped German.lang.txt, or, before it ships, a stand-in with every text 40 % longer),
-// so the cost of translating every text at start shows.
-// Usage: bench_startup [runs]   (runs on the platform in QT_QPA_PLATFORM, offscreen by default)
+// loaded (the shipped German.lang.txt, or, before it ships, a stand-in with every text 40 %
+// longer), so the cost of translating every text at start shows. Usage: bench_startup [runs] (runs
+// on the platform in QT_QPA_PLATFORM, offscreen by default)
 
 #include "core/platform/Paths.h"
 #include "core/services/translation/Lcid.h"
@@ -100,8 +100,8 @@ QByteArray germanFile(QString* origin) {
     for (const QByteArray& key : keys.readAll().split('\n')) {
         if (key.isEmpty() || key.startsWith("## "))
             continue;
-        bytes += '{' + key + '}' + key + key.left(int(key.size() * 2 / 5)).replace('&', "") +
-                 "\r\n";
+        bytes +=
+            '{' + key + '}' + key + key.left(int(key.size() * 2 / 5)).replace('&', "") + "\r\n";
     }
     return bytes;
 }
@@ -111,45 +111,47 @@ struct TFigures {
     long RssKiB = -1;
 };
 
-// Starts the child `runs` times in the program folder; false when a start failed.
-bool measure(const QProcessEnvironment& env, const QString& programFolder, const QString& lcid,
-             int runs, TFigures& figures) {
-    std::vector<double> times, cpu;
-    for (int i = 0; i < runs; ++i) {
-        QProcess proc;
-        proc.setProcessEnvironment(env);
-        proc.setStandardErrorFile(QProcess::nullDevice());
-        QElapsedTimer clock;
-        clock.start();
-        proc.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--child"), programFolder, lcid});
-        while (!proc.canReadLine() && proc.waitForReadyRead(10000)) {
-        }
-        if (!proc.canReadLine()) {
-            // A box that waits for an answer, or a crash: no start-up time to report.
-            std::fprintf(stderr, "the window was not painted within 10 s (run %d)\n", i + 1);
-            proc.kill();
-            proc.waitForFinished();
-            return false;
-        }
-        times.push_back(clock.nsecsElapsed() / 1e6);
-        cpu.push_back(proc.readLine().mid(6).trimmed().toDouble());
-        if (i == runs - 1) {
-            // Let the window settle, then read what the idle process holds.
-            QThread::msleep(1000);
-            figures.RssKiB = residentKiB(proc.processId());
-        }
+// One start of the child in the program folder: its wall and processor time to the first paint,
+// and, when asked, its idle resident memory; false when the window did not show.
+bool startOnce(const QProcessEnvironment& env, const QString& programFolder, const QString& lcid,
+               double& wallMs, double& cpuMs, long* rssKiB) {
+    QProcess proc;
+    proc.setProcessEnvironment(env);
+    proc.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    proc.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--child"), programFolder, lcid});
+    while (!proc.canReadLine() && proc.waitForReadyRead(10000)) {
+    }
+    if (!proc.canReadLine()) {
+        // A box that waits for an answer, or a crash: no start-up time to report.
         proc.kill();
         proc.waitForFinished();
+        return false;
     }
-    std::sort(times.begin(), times.end());
-    std::sort(cpu.begin(), cpu.end());
-    figures.MedianMs = times[times.size() / 2];
-    figures.WorstMs = times.back();
-    figures.MedianCpuMs = cpu[cpu.size() / 2];
-    figures.LeastCpuMs = cpu.front();
+    wallMs = clock.nsecsElapsed() / 1e6;
+    cpuMs = proc.readLine().mid(6).trimmed().toDouble();
+    if (rssKiB) {
+        // Let the window settle, then read what the idle process holds.
+        QThread::msleep(1000);
+        *rssKiB = residentKiB(proc.processId());
+    }
+    proc.kill();
+    proc.waitForFinished();
     return true;
 }
+
+struct TRuns {
+    std::vector<double> Wall, Cpu;
+    long RssKiB = -1;
+
+    TFigures Figures() {
+        std::sort(Wall.begin(), Wall.end());
+        std::sort(Cpu.begin(), Cpu.end());
+        return {Wall[Wall.size() / 2], Wall.back(), Cpu[Cpu.size() / 2], Cpu.front(), RssKiB};
+    }
+};
 
 } // namespace
 
@@ -181,15 +183,32 @@ int main(int argc, char** argv) {
     file.close();
     codes.close();
 
-    TFigures en, de;
-    if (!measure(env, english.path(), QStringLiteral("1031"), runs, en) ||
-        !measure(env, german.path(), QStringLiteral("1031"), runs, de))
-        return 1;
+    // The two languages take turns, so a busy spell of the machine falls on both; one start
+    // first warms the caches for both.
+    const QString lcid = QStringLiteral("1031");
+    double wall = 0, cpu = 0;
+    startOnce(env, english.path(), lcid, wall, cpu, nullptr);
+    TRuns englishRuns, germanRuns;
+    for (int i = 0; i < runs; ++i) {
+        const bool last = i == runs - 1;
+        for (auto [folder, into] : {std::pair{english.path(), &englishRuns},
+                                    std::pair{german.path(), &germanRuns}}) {
+            if (!startOnce(env, folder, lcid, wall, cpu, last ? &into->RssKiB : nullptr)) {
+                std::fprintf(stderr, "the window was not painted within 10 s (run %d)\n", i + 1);
+                return 1;
+            }
+            into->Wall.push_back(wall);
+            into->Cpu.push_back(cpu);
+        }
+    }
+    const TFigures en = englishRuns.Figures();
+    const TFigures de = germanRuns.Figures();
     std::printf("German: %s\n", qPrintable(origin));
     std::printf("%-58s %12s %12s\n", "", "English", "German");
-    std::printf("%-58s %9.1f ms %9.1f ms\n",
-                qPrintable(QStringLiteral("start-up to first painted window, median of %1").arg(runs)),
-                en.MedianMs, de.MedianMs);
+    std::printf(
+        "%-58s %9.1f ms %9.1f ms\n",
+        qPrintable(QStringLiteral("start-up to first painted window, median of %1").arg(runs)),
+        en.MedianMs, de.MedianMs);
     std::printf("%-58s %9.1f ms %9.1f ms\n", "start-up to first painted window, worst", en.WorstMs,
                 de.WorstMs);
     std::printf("%-58s %9.1f ms %9.1f ms\n", "processor time until then, median", en.MedianCpuMs,
