@@ -69,11 +69,13 @@ class SourceKeys(unittest.TestCase):
 
 # A small window's texts and a faithful translation of them; each planted fault breaks one rule.
 GROUPS = {
-    "Window": ["&Open", "&Close", "Saved %1 of %2.", "Finished in %s sec", "Plain"],
+    "Window": ["&Open", "&Close", "Saved %1 of %2.", "Finished in %s sec", "Plain",
+               "Copied %s to %d"],
     "Menu": ["&Open", "&Export"],
 }
 GOOD = {"&Open": "Ö&ffnen", "&Close": "&Schließen", "Saved %1 of %2.": "%1 von %2 gespeichert.",
-        "Finished in %s sec": "Fertig in %s s", "Plain": "Schlicht", "&Export": "&Exportieren"}
+        "Finished in %s sec": "Fertig in %s s", "Plain": "Schlicht", "&Export": "&Exportieren",
+        "Copied %s to %d": "%s nach %d kopiert"}
 
 PLANTED = [
     ("missing entry", {"Plain": None}, "no entry for {Plain}"),
@@ -81,9 +83,11 @@ PLANTED = [
     ("blank entry", {"Plain": "  "}, "empty entry for {Plain}"),
     ("lost placeholder", {"Saved %1 of %2.": "%1 gespeichert."}, "placeholders"),
     ("extra placeholder", {"Plain": "Schlicht %1"}, "placeholders"),
-    ("placeholders in another order", {"Saved %1 of %2.": "%2 von %1 gespeichert."},
+    ("a numbered placeholder twice", {"Saved %1 of %2.": "%1 von %1 gespeichert."},
      "placeholders"),
     ("placeholder of another kind", {"Finished in %s sec": "Fertig in %1 s"}, "placeholders"),
+    ("placeholders filled in turn, in another order",
+     {"Copied %s to %d": "Nach %d kopiert: %s"}, "placeholders"),
     ("accelerator twice in a group", {"&Close": "&Fenster schließen"}, "share the accelerator"),
     ("accelerator twice, other case", {"&Close": "S&chließen", "&Open": "&CÖffnen"},
      "share the accelerator"),
@@ -106,6 +110,11 @@ class PlantedFaults(unittest.TestCase):
                 problems = i18n_keys.check_language(GROUPS, entries(language))
                 self.assertEqual(len(problems), 1, problems)
                 self.assertIn(expected, problems[0])
+
+    def test_numbered_placeholders_may_change_places(self):
+        # QString::arg fills "%1" and "%2" by number: a language may need the other word order.
+        language = dict(GOOD, **{"Saved %1 of %2.": "Von %2 wurde %1 gespeichert."})
+        self.assertEqual(i18n_keys.check_language(GROUPS, entries(language)), [])
 
     def test_the_same_accelerator_in_two_groups_is_allowed(self):
         # "&Open" is in both groups with the same letter; "&Export" may take any other letter.

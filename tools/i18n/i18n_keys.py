@@ -203,6 +203,17 @@ def placeholders(text):
     return [p for p in PLACEHOLDER.findall(text) if p != "%%"]
 
 
+def same_placeholders(english, translated):
+    """Whether a translation keeps the English text's placeholders: the same number of each kind;
+    "%s", "%d" (filled in turn) in the same order. Numbered ones ("%1", "%2") may move, since
+    QString::arg fills them by number and a language may need another word order."""
+    numbered = [p for p in english if p.lstrip("%L").isdigit()]
+    numbered_t = [p for p in translated if p.lstrip("%L").isdigit()]
+    in_turn = [p for p in english if p not in numbered]
+    in_turn_t = [p for p in translated if p not in numbered_t]
+    return sorted(numbered) == sorted(numbered_t) and in_turn == in_turn_t
+
+
 def accelerator(text):
     """The letter after a single "&" (lower case), or None; "&&" is a literal ampersand."""
     i = 0
@@ -227,7 +238,7 @@ def check_language(groups, lines, name="language"):
         if not text.strip():
             problems.append(f"{name}: empty entry for {{{key}}}")
             continue
-        if placeholders(text) != placeholders(key):
+        if not same_placeholders(placeholders(key), placeholders(text)):
             problems.append(
                 f"{name}: {{{key}}} has the placeholders {placeholders(text)} "
                 f"instead of {placeholders(key)}")
