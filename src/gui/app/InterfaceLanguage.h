@@ -2,9 +2,10 @@
 // The interface language of the windows, loaded before the main window makes its controls, so
 // every text is created in the language.
 
-// Loads the language the user's interface language maps to (LoadLanguageFile) and sets the
-// application's layout direction for it. A language file that cannot be read is reported; the
-// interface then stays English. Runs on the interface thread.
+// Loads the language the user's interface language maps to (LoadLanguageFile), with Qt's own
+// translation for it (standard buttons, file dialogs), and sets the application's layout
+// direction for it. A language file that cannot be read is reported; the interface then stays
+// English. Runs on the interface thread.
 void LoadInterfaceLanguage();
 
 // Lays the application out right to left when the loaded language is written that way, else left
