@@ -295,6 +295,8 @@ QWidget* TReviewWindow::CreateChecksPanel() {
     panel->setMinimumWidth(panel->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 44);
     ChecksTitle = named(plainLabel(translate(QStringLiteral("C&hecks")), panel), "ChecksTitle");
     ChecksTitle->setBuddy(ChecksView);
+    // A language's longer title takes a second line rather than widening the panel.
+    ChecksTitle->setWordWrap(true);
     column->addWidget(ChecksTitle);
     column->addWidget(ChecksView, 1);
     connect(ChecksView, &QListView::clicked, this, &TReviewWindow::ShowFinding);

@@ -20,7 +20,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextEdit>
@@ -257,6 +259,13 @@ private Q_SLOTS:
         QCOMPARE(form.Button1->text(), QStringLiteral("Convert"));
         QCOMPARE(form.menuBar()->actions().first()->text(), QStringLiteral("&File"));
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+        // The places that grow for a longer language keep their English size.
+        const QWidget* panel = form.findChild<QWidget*>(QStringLiteral("SettingsPanel"));
+        QVERIFY(panel);
+        QCOMPARE(panel->width(), 250);
+        TAboutBox about(QStringLiteral("Veltrino"), QStringLiteral("1.0"), QIcon());
+        QCOMPARE(about.BitBtn1->geometry(), QRect(49, 226, 122, 33));
+        QCOMPARE(about.BitBtn2->geometry(), QRect(177, 226, 122, 33));
     }
 
     // A loaded language reaches the main window's own captions, menus and hints.
@@ -274,6 +283,30 @@ private Q_SLOTS:
         QCOMPARE(form.ListView1->model()->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("Datei"));
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    }
+
+    // Qt's own texts (a message box's standard buttons) follow the language too, and go back
+    // to English with it.
+    void qtOwnTextsFollowTheLanguage() {
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           QStringLiteral("/qtbase_de.qm")))
+            QSKIP("Qt's German translation is not installed (qt6-translations-l10n)");
+        const auto cancelText = [] {
+            QMessageBox box;
+            box.setStandardButtons(QMessageBox::Cancel);
+            return box.button(QMessageBox::Cancel)->text();
+        };
+        const QString english = cancelText();
+        {
+            AppFormFixture fx;
+            LanguageFixture language(fx, QStringLiteral("German"), "{Convert}Umwandeln\r\n");
+            fx.create();
+            QCOMPARE(plain(cancelText()), QStringLiteral("Abbrechen"));
+        }
+        AppFormFixture fx;
+        fx.create();
+        QCOMPARE(cancelText(), english);
+        QCOMPARE(plain(english), QStringLiteral("Cancel"));
     }
 
     // Arabic lays every window out from the right; the settings column changes sides.
