@@ -69,11 +69,11 @@ void LoadInterfaceLanguage() {
         // A language file that exists but cannot be read: the interface stays English.
         platform::dialogs().showException(e.message());
     }
-    ApplyQtTranslation();
-    ApplyLanguageDirection();
+    ApplyLoadedLanguage();
 }
 
-void ApplyLanguageDirection() {
+void ApplyLoadedLanguage() {
+    ApplyQtTranslation();
     const bool rightToLeft =
         !CurrentLanguagePath().isEmpty() && LanguageIsRightToLeft(CurrentLanguageName());
     QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);

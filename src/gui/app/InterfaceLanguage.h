@@ -8,6 +8,6 @@
 // English. Runs on the interface thread.
 void LoadInterfaceLanguage();
 
-// Lays the application out right to left when the loaded language is written that way, else left
-// to right. Runs on the interface thread.
-void ApplyLanguageDirection();
+// Follows the language loaded now (none: English): Qt's own translation for it, and the layout
+// direction, right to left for a language written that way. Runs on the interface thread.
+void ApplyLoadedLanguage();

@@ -8,6 +8,7 @@
 #include "core/services/translation/Lcid.h"
 #include "core/services/translation/Translation.h"
 #include "gui/app/ErrorForm.h"
+#include "gui/app/InterfaceLanguage.h"
 #include "gui/app/RecognitionOptionsForm.h"
 #include "gui/parts/ElidedLabel.h"
 #include "gui/services/about/AboutBox.h"
@@ -189,7 +190,7 @@ public:
     ~LanguageFixture() {
         SetUserDefaultUILanguageSource({});
         LoadLanguageFileFrom(QString(), QString());
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        ApplyLoadedLanguage();
     }
 };
 
