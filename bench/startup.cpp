@@ -3,12 +3,18 @@
 // application does; the child reports when the window's first paint has happened, with the
 // processor time it has used until then (loading its libraries included), then idles. The
 // processor time hardly changes with the machine's load, the wall time does.
-// Usage: bench_startup [runs]   (runs on the platform in QT_QPA_PLATFORM, offscreen by default)
+// Each figure is measured twice, side by side: in English (no language file) and with German
+// loaded (the shipped German.lang.txt, or, before it ships, a stand-in with every text 40 %
+// longer), so the cost of translating every text at start shows. Usage: bench_startup [runs] (runs
+// on the platform in QT_QPA_PLATFORM, offscreen by default)
 
+#include "core/platform/Paths.h"
+#include "core/services/translation/Lcid.h"
 #include "gui/app/AppForm.h"
 #include "gui/app/Application.h"
 #include "gui/platform/QtPlatform.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -48,8 +54,15 @@ private:
     bool FReported = false;
 };
 
+// The child: argv[2] is the program folder to start in (its Languages folder decides the
+// language), argv[3] the user's interface language identifier.
 int child(int argc, char** argv) {
     TApplication app(argc, argv);
+    if (argc > 3) {
+        platform::setProgramFolderForTests(QString::fromLocal8Bit(argv[2]));
+        const quint16 lcid = quint16(atoi(argv[3]));
+        SetUserDefaultUILanguageSource([lcid] { return lcid; });
+    }
     platform::QtDialogs dialogs;
     platform::QtShell shell;
     platform::setDialogs(&dialogs);
@@ -72,6 +85,74 @@ long residentKiB(qint64 pid) {
     return -1;
 }
 
+// The German file to load: the shipped one, else every English text 40 % longer.
+QByteArray germanFile(QString* origin) {
+    QFile shipped(QStringLiteral(VELTRINO_SOURCE_DIR "/resources/Languages/German.lang.txt"));
+    if (shipped.open(QIODevice::ReadOnly)) {
+        *origin = QStringLiteral("German.lang.txt");
+        return shipped.readAll();
+    }
+    *origin = QStringLiteral("a stand-in German, every text 40 % longer");
+    QFile keys(QStringLiteral(VELTRINO_SOURCE_DIR "/resources/Languages/keys.txt"));
+    QByteArray bytes;
+    if (!keys.open(QIODevice::ReadOnly))
+        return bytes;
+    for (const QByteArray& key : keys.readAll().split('\n')) {
+        if (key.isEmpty() || key.startsWith("## "))
+            continue;
+        bytes +=
+            '{' + key + '}' + key + key.left(int(key.size() * 2 / 5)).replace('&', "") + "\r\n";
+    }
+    return bytes;
+}
+
+struct TFigures {
+    double MedianMs = 0, WorstMs = 0, MedianCpuMs = 0, LeastCpuMs = 0;
+    long RssKiB = -1;
+};
+
+// One start of the child in the program folder: its wall and processor time to the first paint,
+// and, when asked, its idle resident memory; false when the window did not show.
+bool startOnce(const QProcessEnvironment& env, const QString& programFolder, const QString& lcid,
+               double& wallMs, double& cpuMs, long* rssKiB) {
+    QProcess proc;
+    proc.setProcessEnvironment(env);
+    proc.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    proc.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--child"), programFolder, lcid});
+    while (!proc.canReadLine() && proc.waitForReadyRead(10000)) {
+    }
+    if (!proc.canReadLine()) {
+        // A box that waits for an answer, or a crash: no start-up time to report.
+        proc.kill();
+        proc.waitForFinished();
+        return false;
+    }
+    wallMs = clock.nsecsElapsed() / 1e6;
+    cpuMs = proc.readLine().mid(6).trimmed().toDouble();
+    if (rssKiB) {
+        // Let the window settle, then read what the idle process holds.
+        QThread::msleep(1000);
+        *rssKiB = residentKiB(proc.processId());
+    }
+    proc.kill();
+    proc.waitForFinished();
+    return true;
+}
+
+struct TRuns {
+    std::vector<double> Wall, Cpu;
+    long RssKiB = -1;
+
+    TFigures Figures() {
+        std::sort(Wall.begin(), Wall.end());
+        std::sort(Cpu.begin(), Cpu.end());
+        return {Wall[Wall.size() / 2], Wall.back(), Cpu[Cpu.size() / 2], Cpu.front(), RssKiB};
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -88,41 +169,54 @@ int main(int argc, char** argv) {
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    std::vector<double> times, cpu;
-    long rss = -1;
-    for (int i = 0; i < runs; ++i) {
-        QProcess proc;
-        proc.setProcessEnvironment(env);
-        proc.setStandardErrorFile(QProcess::nullDevice());
-        QElapsedTimer clock;
-        clock.start();
-        proc.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
-        while (!proc.canReadLine() && proc.waitForReadyRead(10000)) {
-        }
-        if (!proc.canReadLine()) {
-            // A box that waits for an answer, or a crash: no start-up time to report.
-            std::fprintf(stderr, "the window was not painted within 10 s (run %d)\n", i + 1);
-            proc.kill();
-            proc.waitForFinished();
-            return 1;
-        }
-        times.push_back(clock.nsecsElapsed() / 1e6);
-        cpu.push_back(proc.readLine().mid(6).trimmed().toDouble());
-        if (i == runs - 1) {
-            // Let the window settle, then read what the idle process holds.
-            QThread::msleep(1000);
-            rss = residentKiB(proc.processId());
-        }
-        proc.kill();
-        proc.waitForFinished();
+    // Two program folders: one without languages, one with German mapped from 1031.
+    QTemporaryDir english, german;
+    QString origin;
+    QDir(german.path()).mkdir(QStringLiteral("Languages"));
+    QFile file(german.filePath(QStringLiteral("Languages/German.lang.txt")));
+    QFile codes(german.filePath(QStringLiteral("Languages/LanguageCodes.csv")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(germanFile(&origin)) <= 0 ||
+        !codes.open(QIODevice::WriteOnly) || codes.write("1031,German.lang.txt\r\n") <= 0) {
+        std::fprintf(stderr, "cannot write the German language file\n");
+        return 1;
     }
-    std::sort(times.begin(), times.end());
-    std::sort(cpu.begin(), cpu.end());
-    std::printf("start-up to first painted window over %d runs: median %.1f ms, worst %.1f ms "
-                "(target < 500 ms)\n",
-                runs, times[times.size() / 2], times.back());
-    std::printf("processor time of the program until then: median %.1f ms, least %.1f ms\n",
-                cpu[cpu.size() / 2], cpu.front());
-    std::printf("idle resident memory: %.1f MB (target < 80 MB)\n", rss / 1024.0);
+    file.close();
+    codes.close();
+
+    // The two languages take turns, so a busy spell of the machine falls on both; one start
+    // first warms the caches for both.
+    const QString lcid = QStringLiteral("1031");
+    double wall = 0, cpu = 0;
+    startOnce(env, english.path(), lcid, wall, cpu, nullptr);
+    TRuns englishRuns, germanRuns;
+    for (int i = 0; i < runs; ++i) {
+        const bool last = i == runs - 1;
+        for (auto [folder, into] : {std::pair{english.path(), &englishRuns},
+                                    std::pair{german.path(), &germanRuns}}) {
+            if (!startOnce(env, folder, lcid, wall, cpu, last ? &into->RssKiB : nullptr)) {
+                std::fprintf(stderr, "the window was not painted within 10 s (run %d)\n", i + 1);
+                return 1;
+            }
+            into->Wall.push_back(wall);
+            into->Cpu.push_back(cpu);
+        }
+    }
+    const TFigures en = englishRuns.Figures();
+    const TFigures de = germanRuns.Figures();
+    std::printf("German: %s\n", qPrintable(origin));
+    std::printf("%-58s %12s %12s\n", "", "English", "German");
+    std::printf(
+        "%-58s %9.1f ms %9.1f ms\n",
+        qPrintable(QStringLiteral("start-up to first painted window, median of %1").arg(runs)),
+        en.MedianMs, de.MedianMs);
+    std::printf("%-58s %9.1f ms %9.1f ms\n", "start-up to first painted window, worst", en.WorstMs,
+                de.WorstMs);
+    std::printf("%-58s %9.1f ms %9.1f ms\n", "processor time until then, median", en.MedianCpuMs,
+                de.MedianCpuMs);
+    std::printf("%-58s %9.1f ms %9.1f ms\n", "processor time until then, least", en.LeastCpuMs,
+                de.LeastCpuMs);
+    std::printf("%-58s %9.1f MB %9.1f MB\n", "idle resident memory", en.RssKiB / 1024.0,
+                de.RssKiB / 1024.0);
+    std::printf("targets: start-up < 500 ms, idle memory < 80 MB\n");
     return 0;
 }

@@ -8,7 +8,7 @@ packages=(
     qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
     libcurl4-openssl-dev libpcre2-dev zlib1g-dev libssl-dev libtag1-dev
     openssl ca-certificates python3 curl patch
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth fonts-dejavu-core fonts-noto-core fonts-noto-cjk qt6-translations-l10n
     sox libsox-fmt-all lame flac vorbis-tools
     parallel
     ffmpeg espeak-ng python3-onnx python3-numpy

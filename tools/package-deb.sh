@@ -80,7 +80,7 @@ DESTDIR=$ROOT cmake --install "$BUILD" >/dev/null
 PROGRAM=$ROOT/usr/lib/veltrino
 
 # What the program folder must and must not hold: the package never carries a user's file.
-for f in Veltrino veltrino-cli whisper/whisper-cli whisper/ggml-silero-vad.bin \
+for f in Veltrino veltrino-cli Languages/LanguageCodes.csv whisper/whisper-cli whisper/ggml-silero-vad.bin \
     whisper/ggml-silero-vad.LICENSE.txt; do
     [ -e "$PROGRAM/$f" ] || { echo "package-deb.sh: $f is missing from the program folder" >&2; exit 1; }
 done
@@ -145,6 +145,8 @@ DEPENDS="$DEPENDS, qt6-qpa-plugins"
 RECOMMENDS="ffmpeg"
 [ -n "$(shlib_field Recommends)" ] && RECOMMENDS="$RECOMMENDS, $(shlib_field Recommends)"
 RECOMMENDS="$RECOMMENDS, qt6-gtk-platformtheme"
+# Qt's own texts (standard buttons, file dialogs) in the interface language.
+RECOMMENDS="$RECOMMENDS, qt6-translations-l10n"
 SUGGESTS="mesa-vulkan-drivers"
 INSTALLED_SIZE=$(du -sk --apparent-size "$ROOT" | cut -f1)
 

@@ -2,6 +2,9 @@
 // stay untouched.
 // Usage: veltrino_screenshot <output-folder> [main|about|feedback|language|review|all]
 //        (default: main)
+//        veltrino_screenshot <output-folder> main-<Language>   (main-German, main-Arabic...)
+// The third form loads resources/Languages/<Language>.lang.txt as the program does at start and
+// saves main-window-<language>.png.
 //        veltrino_screenshot <output-folder> conversion <whisper-cli> <model>
 // The second form runs a real conversion of three generated clips (one of them not audio at all)
 // and saves the finished window with its mixed results and the failure report.
@@ -17,6 +20,7 @@
 #include "core/app/review/ReviewFiles.h"
 
 #include "core/platform/Paths.h"
+#include "core/services/translation/Lcid.h"
 
 #include "FakeAudioPlayer.h"
 #include "GeneratedAudio.h"
@@ -115,6 +119,38 @@ bool mainWindow(const QString& out) {
     TAppForm form;
     form.resize(789, 491 + form.menuBar()->sizeHint().height());
     return save(form, out + QStringLiteral("/main-window.png"));
+}
+
+// The main window in a shipped language: a program folder whose Languages folder maps the user's
+// interface language to the file, as an installed copy does.
+bool translatedMainWindow(const QString& out, const QString& language) {
+    const QString source = QStringLiteral(VELTRINO_SOURCE_DIR "/resources/Languages/") + language +
+                           QStringLiteral(".lang.txt");
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "no language file %s\n", qPrintable(source));
+        return false;
+    }
+    QTemporaryDir program;
+    QDir(program.path()).mkdir(QStringLiteral("Languages"));
+    writeFile(program.path() + QStringLiteral("/Languages/") + language +
+                  QStringLiteral(".lang.txt"),
+              file.readAll());
+    writeFile(program.path() + QStringLiteral("/Languages/LanguageCodes.csv"),
+              "1031," + language.toUtf8() + ".lang.txt\r\n");
+    platform::setProgramFolderForTests(program.path());
+    SetUserDefaultUILanguageSource([] { return quint16(1031); });
+    bool ok = false;
+    {
+        TAppForm form;
+        form.TimerChecker->stop();
+        form.resize(789, 491 + form.menuBar()->sizeHint().height());
+        ok = save(form, out + QStringLiteral("/main-window-") + language.toLower() +
+                            QStringLiteral(".png"));
+    }
+    SetUserDefaultUILanguageSource({});
+    platform::setProgramFolderForTests({});
+    return ok;
 }
 
 bool aboutWindow(const QString& out) {
@@ -227,6 +263,8 @@ int main(int argc, char** argv) {
         return conversionShots(out, QString::fromLocal8Bit(argv[3]),
                                QString::fromLocal8Bit(argv[4]));
 
+    if (which.startsWith(QStringLiteral("main-")))
+        return translatedMainWindow(out, which.mid(5)) ? 0 : 1;
     const bool all = which == QStringLiteral("all");
     bool ok = true;
     bool known = all;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the screenshot tool and renders the main, about, feedback, language and review windows into
 # docs/images/ on a virtual X screen (xvfb-run), so the pictures look as they do on a desktop.
-# Usage: tools/screenshots.sh [window...]   (default: all five)
+# The main window in German, Japanese and Arabic too, once their language files ship.
+# Usage: tools/screenshots.sh [window...]   (default: all five, and main-<Language> for those)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./tools/deps.sh
@@ -16,7 +17,12 @@ cmake --build "$BUILD" -j"$(nproc)" --target veltrino_screenshot
 OUT=docs/images
 mkdir -p "$OUT"
 windows=("$@")
-[ ${#windows[@]} -eq 0 ] && windows=(main about feedback language review)
+if [ ${#windows[@]} -eq 0 ]; then
+    windows=(main about feedback language review)
+    for language in German Japanese Arabic; do
+        [ -f "resources/Languages/$language.lang.txt" ] && windows+=("main-$language")
+    done
+fi
 for w in "${windows[@]}"; do
     # A sanitizer build may share the tree; its leak report at exit is not the pictures' business.
     ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb \

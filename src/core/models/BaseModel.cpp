@@ -2,6 +2,7 @@
 
 #include "core/models/ModelCatalogue.h"
 #include "core/models/ModelRepository.h"
+#include "core/services/translation/Translation.h"
 
 #include <QFileInfo>
 
@@ -37,8 +38,13 @@ QString BaseModelMissingText(const QString& target) {
         .arg(Base().Caption, target);
 }
 
+// Translation group: Messages
 QString BaseModelOfferText(const QString& target) {
-    return QStringLiteral("Every conversion needs the %1 model, which is not installed yet.\r\r"
-                          "Download it now? It will be saved as:\r%2")
-        .arg(Base().Caption, target);
+    // A language file holds one line per text: the breaks stay outside the translated texts.
+    return translate(QStringLiteral("Every conversion needs the %1 model, which is not installed "
+                                    "yet."))
+               .arg(Base().Caption) +
+           QStringLiteral("\r\r") +
+           translate(QStringLiteral("Download it now? It will be saved as:")) + QLatin1Char('\r') +
+           target;
 }

@@ -245,6 +245,7 @@ void TDownloaderThread::CheckSum() {
 void TDownloaderThread::ShowErrorBox(const QString& message) {
     // Qt shows windows only from the interface thread; the download waits for the box there.
     Synchronize([&message] {
+        // Translation group: Messages
         platform::dialogs().messageBox(message, translate(QStringLiteral("ERROR")),
                                        platform::MB_ICONERROR);
     });

@@ -8,6 +8,7 @@
 #include "core/app/settings/IniStore.h"
 #include "core/app/settings/SettingsKeys.h"
 #include "core/models/ModelCatalogue.h"
+#include "gui/app/InterfaceLanguage.h"
 #include "gui/app/StatusLabel.h"
 #include "gui/parts/Images.h"
 #include "gui/parts/WindowParts.h"
@@ -35,6 +36,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -50,6 +52,26 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
     return label;
 }
 
+constexpr int SettingsPanelWidth = 250;
+
+// The width the settings column's captions need: each label, check box and button on its own,
+// the output type's buttons two to a row.
+int captionsWidth(const QWidget& panel, const QGridLayout& types) {
+    int width = 0;
+    for (const QWidget* w : panel.findChildren<QWidget*>()) {
+        if (qobject_cast<const QRadioButton*>(w))
+            continue;
+        if (qobject_cast<const QLabel*>(w) || qobject_cast<const QCheckBox*>(w) ||
+            w->objectName() == QLatin1String("Button1"))
+            width = std::max(width, w->sizeHint().width());
+    }
+    int radio = 0;
+    for (const QRadioButton* w : panel.findChildren<QRadioButton*>())
+        radio = std::max(radio, w->sizeHint().width());
+    const int spacing = std::max(types.horizontalSpacing(), 0);
+    return std::max(width, 2 * radio + spacing);
+}
+
 } // namespace
 
 TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
@@ -57,6 +79,8 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
     if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
         setFont(QFont(QStringLiteral("Tahoma"), 8));
     setWindowIcon(NamedImage(QStringLiteral("veltrino")));
+    // First: every control below is made with its text in the interface language.
+    LoadInterfaceLanguage();
     CreateControls();
     CreateMenus();
     CreatePopupMenus();
@@ -81,17 +105,23 @@ void TAppForm::CreateControls() {
         action->setToolTip(hint);
         return action;
     };
+    // Translation group: Main window
     ToolButton3 = toolButton("ToolButton3", QStringLiteral("add-files"),
-                             QStringLiteral("Add Files"), QStringLiteral("Select audio files"));
+                             translate(QStringLiteral("Add Files")),
+                             translate(QStringLiteral("Select audio files")));
     ToolButton1 = toolButton("ToolButton1", QStringLiteral("add-folders"),
-                             QStringLiteral("Add Folders"), QStringLiteral("Select audio folders"));
+                             translate(QStringLiteral("Add Folders")),
+                             translate(QStringLiteral("Select audio folders")));
     ToolBar1->addSeparator();
-    ToolButton7 = toolButton("ToolButton7", QStringLiteral("feedback"), QStringLiteral("Feedback"),
-                             QStringLiteral("Send feedback"));
-    ToolButton2 = toolButton("ToolButton2", QStringLiteral("about"), QStringLiteral("About"),
-                             QStringLiteral("Show aboutbox"));
-    ToolButton4 = toolButton("ToolButton4", QStringLiteral("help"), QStringLiteral("Help"),
-                             QStringLiteral("Online help"));
+    ToolButton7 =
+        toolButton("ToolButton7", QStringLiteral("feedback"), translate(QStringLiteral("Feedback")),
+                   translate(QStringLiteral("Send feedback")));
+    ToolButton2 =
+        toolButton("ToolButton2", QStringLiteral("about"), translate(QStringLiteral("About")),
+                   translate(QStringLiteral("Show aboutbox")));
+    ToolButton4 =
+        toolButton("ToolButton4", QStringLiteral("help"), translate(QStringLiteral("Help")),
+                   translate(QStringLiteral("Online help")));
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
     auto* central = new QWidget(this);
@@ -101,7 +131,7 @@ void TAppForm::CreateControls() {
     FJobs = new TJobListModel(this);
     FJobs->setRowDecoration(NamedImage(QStringLiteral("file-sound")));
     ListView1 = named(new QTreeView(central), "ListView1");
-    ListView1->setAccessibleName(QStringLiteral("Job list"));
+    ListView1->setAccessibleName(translate(QStringLiteral("Job list")));
     ListView1->setModel(FJobs);
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);
@@ -128,11 +158,11 @@ void TAppForm::CreateControls() {
     StatusBar1->addWidget(StatusPanel, 1);
     TimeLeftPanel = named(new QLabel(StatusBar1), "TimeLeftPanel");
     TimeLeftPanel->setTextFormat(Qt::PlainText);
-    TimeLeftPanel->setAccessibleName(QStringLiteral("Time left"));
+    TimeLeftPanel->setAccessibleName(translate(QStringLiteral("Time left")));
     TimeLeftPanel->hide();
     StatusBar1->addPermanentWidget(TimeLeftPanel);
     ProgressBar1 = named(new QProgressBar(StatusBar1), "ProgressBar1");
-    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+    ProgressBar1->setAccessibleName(translate(QStringLiteral("Progress")));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setMaximumHeight(16);
@@ -140,9 +170,10 @@ void TAppForm::CreateControls() {
     ProgressBar1->hide();
     StatusBar1->addPermanentWidget(ProgressBar1, 2);
     CancelDownload1 = named(new QToolButton(StatusBar1), "CancelDownload1");
-    CancelDownload1->setText(QStringLiteral("Cancel"));
-    CancelDownload1->setToolTip(QStringLiteral("Cancel the download; it can be resumed later"));
-    CancelDownload1->setAccessibleName(QStringLiteral("Cancel download"));
+    CancelDownload1->setText(translate(QStringLiteral("Cancel")));
+    CancelDownload1->setToolTip(
+        translate(QStringLiteral("Cancel the download; it can be resumed later")));
+    CancelDownload1->setAccessibleName(translate(QStringLiteral("Cancel download")));
     CancelDownload1->hide();
     connect(CancelDownload1, &QToolButton::clicked, this, &TAppForm::CancelDownload1Click);
     StatusBar1->addPermanentWidget(CancelDownload1);
@@ -162,7 +193,6 @@ void TAppForm::CreateControls() {
 
 QWidget* TAppForm::CreateSettingsPanel() {
     auto* panel = named(new QWidget(this), "SettingsPanel");
-    panel->setFixedWidth(250);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(4, 0, 0, 0);
     layout->setSpacing(4);
@@ -185,14 +215,14 @@ QWidget* TAppForm::CreateSettingsPanel() {
     RadioButton2 = FOutputRadios.value(1).Radio;
     RadioButton3 = FOutputRadios.value(2).Radio;
     RadioButton4 = FOutputRadios.value(3).Radio;
-    layout->addWidget(buddyLabel(QStringLiteral("&Output Type:"), RadioButton1, panel));
+    layout->addWidget(buddyLabel(translate(QStringLiteral("&Output Type:")), RadioButton1, panel));
     layout->addLayout(types);
 
     CheckBoxAutoDetect =
-        named(new QCheckBox(QStringLiteral("Auto Detect"), panel), "CheckBoxAutoDetect");
+        named(new QCheckBox(translate(QStringLiteral("Auto Detect")), panel), "CheckBoxAutoDetect");
     CheckBoxAutoDetect->setChecked(true);
     ComboBoxLang = named(new QComboBox(panel), "ComboBoxLang");
-    ComboBoxLang->setAccessibleName(QStringLiteral("Spoken language"));
+    ComboBoxLang->setAccessibleName(translate(QStringLiteral("Spoken language")));
     ComboBoxLang->addItems(SpokenLanguageItems());
     ComboBoxLang->setMaxVisibleItems(20);
     // Styles that open the list as a menu around the current item ignore the row count; the
@@ -200,7 +230,7 @@ QWidget* TAppForm::CreateSettingsPanel() {
     ComboBoxLang->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     ComboBoxLang->setCurrentIndex(DefaultSpokenLanguageIndex);
     layout->addSpacing(6);
-    layout->addWidget(buddyLabel(QStringLiteral("&Language:"), ComboBoxLang, panel));
+    layout->addWidget(buddyLabel(translate(QStringLiteral("&Language:")), ComboBoxLang, panel));
     layout->addWidget(CheckBoxAutoDetect);
     layout->addWidget(ComboBoxLang);
     connect(CheckBoxAutoDetect, &QCheckBox::clicked, this, &TAppForm::CheckBoxAutoDetectClick);
@@ -209,14 +239,15 @@ QWidget* TAppForm::CreateSettingsPanel() {
     SpinEdit1 = named(new QSpinBox(panel), "SpinEdit1");
     SpinEdit1->setRange(INT_MIN, INT_MAX);
     SpinEdit1->setValue(settings::DefaultLineLength);
-    SpinEdit1->setAccessibleName(QStringLiteral("Maximum line length"));
+    SpinEdit1->setAccessibleName(translate(QStringLiteral("Maximum line length")));
     layout->addSpacing(6);
-    layout->addWidget(buddyLabel(QStringLiteral("&Maximum Line Length:"), SpinEdit1, panel));
+    layout->addWidget(
+        buddyLabel(translate(QStringLiteral("&Maximum Line Length:")), SpinEdit1, panel));
     layout->addWidget(SpinEdit1);
     connect(SpinEdit1, &QSpinBox::valueChanged, this, &TAppForm::SpinEdit1Change);
 
     ComboBoxEx1 = named(new QComboBox(panel), "ComboBoxEx1");
-    ComboBoxEx1->setAccessibleName(QStringLiteral("AI model"));
+    ComboBoxEx1->setAccessibleName(translate(QStringLiteral("AI model")));
     ComboBoxEx1->setIconSize(QSize(16, 16));
     for (const TModelInfo& model : ModelCatalogue())
         ComboBoxEx1->addItem(NamedImage(model.InWhisperFolder ? QStringLiteral("database_lightning")
@@ -224,23 +255,23 @@ QWidget* TAppForm::CreateSettingsPanel() {
                              model.Caption);
     ComboBoxEx1->setCurrentIndex(-1);
     layout->addSpacing(6);
-    layout->addWidget(buddyLabel(QStringLiteral("&AI Model:"), ComboBoxEx1, panel));
+    layout->addWidget(buddyLabel(translate(QStringLiteral("&AI Model:")), ComboBoxEx1, panel));
     layout->addWidget(ComboBoxEx1);
     connect(ComboBoxEx1, &QComboBox::activated, this, &TAppForm::ComboBoxEx1Change);
 
-    CheckBoxSource =
-        named(new QCheckBox(QStringLiteral("Use Source Folder"), panel), "CheckBoxSource");
+    CheckBoxSource = named(new QCheckBox(translate(QStringLiteral("Use Source Folder")), panel),
+                           "CheckBoxSource");
     Edit1 = named(new QLineEdit(panel), "Edit1");
-    Edit1->setAccessibleName(QStringLiteral("Destination folder"));
+    Edit1->setAccessibleName(translate(QStringLiteral("Destination folder")));
     // A drop on the field adds to the job list like a drop anywhere else on the window.
     Edit1->setAcceptDrops(false);
     Button2 = named(new QToolButton(panel), "Button2");
     Button2->setIcon(NamedImage(QStringLiteral("folder32")));
-    Button2->setToolTip(QStringLiteral("Change Destination Folder"));
-    Button2->setAccessibleName(QStringLiteral("Change Destination Folder"));
+    Button2->setToolTip(translate(QStringLiteral("Change Destination Folder")));
+    Button2->setAccessibleName(translate(QStringLiteral("Change Destination Folder")));
     Button2->setPopupMode(QToolButton::MenuButtonPopup);
     layout->addSpacing(6);
-    layout->addWidget(buddyLabel(QStringLiteral("Output &Folder:"), Edit1, panel));
+    layout->addWidget(buddyLabel(translate(QStringLiteral("Output &Folder:")), Edit1, panel));
     layout->addWidget(CheckBoxSource);
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(Edit1, 1);
@@ -251,7 +282,7 @@ QWidget* TAppForm::CreateSettingsPanel() {
     connect(Button2, &QToolButton::clicked, this, &TAppForm::Button2Click);
 
     layout->addStretch(1);
-    Button1 = named(new QPushButton(QStringLiteral("Convert"), panel), "Button1");
+    Button1 = named(new QPushButton(translate(QStringLiteral("Convert")), panel), "Button1");
     Button1->setIcon(NamedImage(QStringLiteral("tick_button")));
     Button1->setIconSize(QSize(32, 32));
     Button1->setMinimumHeight(56);
@@ -260,9 +291,10 @@ QWidget* TAppForm::CreateSettingsPanel() {
     big.setBold(true);
     Button1->setFont(big);
     // Pause/Resume: shown beside the button while a run goes on; reached with Tab and Alt+P/R.
-    ButtonPause = named(new QPushButton(QStringLiteral("&Pause"), panel), "ButtonPause");
-    ButtonPause->setAccessibleName(QStringLiteral("Pause conversion"));
-    ButtonPause->setToolTip(QStringLiteral("Hold the conversion without losing its work"));
+    ButtonPause = named(new QPushButton(translate(QStringLiteral("&Pause")), panel), "ButtonPause");
+    ButtonPause->setAccessibleName(translate(QStringLiteral("Pause conversion")));
+    ButtonPause->setToolTip(
+        translate(QStringLiteral("Hold the conversion without losing its work")));
     ButtonPause->setMinimumHeight(56);
     ButtonPause->hide();
     auto* runRow = new QHBoxLayout;
@@ -271,6 +303,9 @@ QWidget* TAppForm::CreateSettingsPanel() {
     layout->addLayout(runRow);
     connect(Button1, &QPushButton::clicked, this, &TAppForm::Button1Click);
     connect(ButtonPause, &QPushButton::clicked, this, &TAppForm::ButtonPauseClick);
+    // 250 pixels wide, wider only where a language's captions need the room.
+    panel->setFixedWidth(std::max(SettingsPanelWidth, captionsWidth(*panel, *types) +
+                                                          layout->contentsMargins().left()));
     return panel;
 }
 
@@ -282,17 +317,23 @@ void TAppForm::CreateMenus() {
         return action;
     };
 
-    QMenu* file = named(bar->addMenu(QStringLiteral("&File")), "File1");
-    Clear1 = item(file, "Clear1", QStringLiteral("Clear"), &TAppForm::Clear1Click);
+    // Translation group: Main window: menu bar
+    QMenu* file = named(bar->addMenu(translate(QStringLiteral("&File"))), "File1");
+    // Translation group: Main window: File menu
+    Clear1 = item(file, "Clear1", translate(QStringLiteral("Clear")), &TAppForm::Clear1Click);
     file->addSeparator();
-    AddFiles1 = item(file, "AddFiles1", QStringLiteral("Add Files..."), &TAppForm::AddFiles1Click);
-    AddFolders1 =
-        item(file, "AddFolders1", QStringLiteral("Add Folders..."), &TAppForm::AddFolders1Click);
+    AddFiles1 = item(file, "AddFiles1", translate(QStringLiteral("Add Files...")),
+                     &TAppForm::AddFiles1Click);
+    AddFolders1 = item(file, "AddFolders1", translate(QStringLiteral("Add Folders...")),
+                       &TAppForm::AddFolders1Click);
     file->addSeparator();
-    Exit1 = item(file, "Exit1", QStringLiteral("Exit"), &TAppForm::Exit1Click);
+    Exit1 = item(file, "Exit1", translate(QStringLiteral("Exit")), &TAppForm::Exit1Click);
 
-    QMenu* settingsMenu = named(bar->addMenu(QStringLiteral("&Settings")), "Settings1");
-    QMenu* encoding = named(settingsMenu->addMenu(QStringLiteral("Encoding")), "Encoding1");
+    // Translation group: Main window: menu bar
+    QMenu* settingsMenu = named(bar->addMenu(translate(QStringLiteral("&Settings"))), "Settings1");
+    // Translation group: Main window: Settings menu
+    QMenu* encoding =
+        named(settingsMenu->addMenu(translate(QStringLiteral("Encoding"))), "Encoding1");
     ANSI1 = item(encoding, "ANSI1", QStringLiteral("ANSI"), &TAppForm::ANSI1Click);
     UTF81 = item(encoding, "UTF81", QStringLiteral("UTF-8"), &TAppForm::UTF81Click);
     UTF8BOM1 = item(encoding, "UTF8BOM1", QStringLiteral("UTF-8-BOM"), &TAppForm::UTF8BOM1Click);
@@ -304,18 +345,21 @@ void TAppForm::CreateMenus() {
     UTF8BOM1->setChecked(true);
     // Formats beside the output type's, from the same recognition; reached from the keyboard
     // through the menu's mnemonics.
-    AlsoWrite1 = named(settingsMenu->addMenu(QStringLiteral("Also &Write")), "AlsoWrite1");
-    AlsoWrite1->setAccessibleName(QStringLiteral("Also write these formats"));
+    AlsoWrite1 =
+        named(settingsMenu->addMenu(translate(QStringLiteral("Also &Write"))), "AlsoWrite1");
+    AlsoWrite1->setAccessibleName(translate(QStringLiteral("Also write these formats")));
     for (const TOutputFormat& format : OutputFormats()) {
         QAction* action = AlsoWrite1->addAction(QLatin1Char('&') + format.Caption);
         action->setObjectName(QStringLiteral("AlsoWrite") + format.SettingValue);
         action->setCheckable(true);
-        action->setToolTip(QStringLiteral("Also write %1 (%2)").arg(format.Caption, format.Extension));
+        action->setToolTip(
+            translate(QStringLiteral("Also write %1 (%2)")).arg(format.Caption, format.Extension));
         connect(action, &QAction::triggered, this, &TAppForm::AlsoWriteClick);
         FAlsoWriteItems.append({action, &format});
     }
     ShowErrorDetails1 =
-        named(settingsMenu->addAction(QStringLiteral("Show Error Details")), "ShowErrorDetails1");
+        named(settingsMenu->addAction(translate(QStringLiteral("Show Error Details"))),
+              "ShowErrorDetails1");
     // Qt flips the mark before the handler runs; the handler saves the new state.
     ShowErrorDetails1->setCheckable(true);
     ShowErrorDetails1->setChecked(true);
@@ -328,34 +372,37 @@ void TAppForm::CreateMenus() {
     TwoLineSubtitles1 = SwitchItem(settings::TwoLineSubtitles);
     IncludeMedia1 = SwitchItem(settings::IncludeMedia);
     UseGpu1 = SwitchItem(settings::UseGpu);
-    RecognitionOptions1 =
-        item(settingsMenu, "RecognitionOptions1", QStringLiteral("Recognition Options..."),
-             &TAppForm::RecognitionOptions1Click);
+    RecognitionOptions1 = item(settingsMenu, "RecognitionOptions1",
+                               translate(QStringLiteral("Recognition Options...")),
+                               &TAppForm::RecognitionOptions1Click);
     settingsMenu->addSeparator();
     ResettoDefaults1 =
-        item(settingsMenu, "ResettoDefaults1", QStringLiteral("Reset to Defaults..."),
+        item(settingsMenu, "ResettoDefaults1", translate(QStringLiteral("Reset to Defaults...")),
              &TAppForm::ResettoDefaults1Click);
 
-    QMenu* help = named(bar->addMenu(QStringLiteral("&Help")), "Help1");
-    Help2 = item(help, "Help2", QStringLiteral("Online Help"), &TAppForm::Help2Click);
+    // Translation group: Main window: menu bar
+    QMenu* help = named(bar->addMenu(translate(QStringLiteral("&Help"))), "Help1");
+    // Translation group: Main window: Help menu
+    Help2 = item(help, "Help2", translate(QStringLiteral("Online Help")), &TAppForm::Help2Click);
     Help2->setShortcut(QKeySequence(Qt::Key_F1));
     help->addSeparator();
     UpdateNotifications1 =
-        item(help, "UpdateNotifications1", QStringLiteral("Update Notifications"),
+        item(help, "UpdateNotifications1", translate(QStringLiteral("Update Notifications")),
              &TAppForm::UpdateNotifications1Click);
     UpdateNotifications1->setCheckable(true);
     UpdateNotifications1->setChecked(true);
     UpdateNotifications1->setEnabled(false);
     help->addSeparator();
-    Language1 = item(help, "Language1", QStringLiteral("Language..."), &TAppForm::Language1Click);
+    Language1 = item(help, "Language1", translate(QStringLiteral("Language...")),
+                     &TAppForm::Language1Click);
     Language1->setVisible(false);
-    SendFeedback1 = item(help, "SendFeedback1", QStringLiteral("Send &Feedback..."),
+    SendFeedback1 = item(help, "SendFeedback1", translate(QStringLiteral("Send &Feedback...")),
                          &TAppForm::SendFeedback1Click);
-    About1 = item(help, "About1", QStringLiteral("&About..."), &TAppForm::About1Click);
+    About1 = item(help, "About1", translate(QStringLiteral("&About...")), &TAppForm::About1Click);
 }
 
 QAction* TAppForm::AddSwitchItem(QMenu* menu, const TSwitchOption& option) {
-    QAction* action = menu->addAction(option.Caption);
+    QAction* action = menu->addAction(translate(option.Caption));
     action->setObjectName(option.ObjectName);
     action->setCheckable(true);
     action->setChecked(option.Key->defaultValue == settings::On);
@@ -380,22 +427,25 @@ void TAppForm::CreatePopupMenus() {
         return action;
     };
     PopupMenu1 = named(new QMenu(this), "PopupMenu1");
-    Delete1 = item(PopupMenu1, "Delete1", QStringLiteral("Delete"), &TAppForm::Delete1Click);
-    DeleteAll1 =
-        item(PopupMenu1, "DeleteAll1", QStringLiteral("Delete All"), &TAppForm::DeleteAll1Click);
+    // Translation group: Main window: job list menu
+    Delete1 =
+        item(PopupMenu1, "Delete1", translate(QStringLiteral("Delete")), &TAppForm::Delete1Click);
+    DeleteAll1 = item(PopupMenu1, "DeleteAll1", translate(QStringLiteral("Delete All")),
+                      &TAppForm::DeleteAll1Click);
     PopupMenu1->addSeparator();
-    Open1 = item(PopupMenu1, "Open1", QStringLiteral("Open"), &TAppForm::Open1Click);
-    CopyFilename1 = item(PopupMenu1, "CopyFilename1", QStringLiteral("Copy Filename"),
+    Open1 = item(PopupMenu1, "Open1", translate(QStringLiteral("Open")), &TAppForm::Open1Click);
+    CopyFilename1 = item(PopupMenu1, "CopyFilename1", translate(QStringLiteral("Copy Filename")),
                          &TAppForm::CopyFilename1Click);
-    ShowinExplorer1 = item(PopupMenu1, "ShowinExplorer1", QStringLiteral("Show in Explorer"),
-                           &TAppForm::ShowinExplorer1Click);
-    Properties1 =
-        item(PopupMenu1, "Properties1", QStringLiteral("Properties"), &TAppForm::Properties1Click);
+    ShowinExplorer1 =
+        item(PopupMenu1, "ShowinExplorer1", translate(QStringLiteral("Show in Explorer")),
+             &TAppForm::ShowinExplorer1Click);
+    Properties1 = item(PopupMenu1, "Properties1", translate(QStringLiteral("Properties")),
+                       &TAppForm::Properties1Click);
     PopupMenu1->addSeparator();
-    AttachText1 = item(PopupMenu1, "AttachText1", QStringLiteral("Attach Text..."),
+    AttachText1 = item(PopupMenu1, "AttachText1", translate(QStringLiteral("Attach Text...")),
                        &TAppForm::AttachText1Click);
-    RemoveText1 =
-        item(PopupMenu1, "RemoveText1", QStringLiteral("Remove Text"), &TAppForm::RemoveText1Click);
+    RemoveText1 = item(PopupMenu1, "RemoveText1", translate(QStringLiteral("Remove Text")),
+                       &TAppForm::RemoveText1Click);
     // Only a row that has a text offers to remove it.
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
         const int row = SelectedRow();
@@ -407,11 +457,13 @@ void TAppForm::CreatePopupMenus() {
     });
 
     PopupMenu2 = named(new QMenu(this), "PopupMenu2");
-    ChangeDirectory1 =
-        item(PopupMenu2, "ChangeDirectory1", QStringLiteral("Change Destination Folder..."),
-             &TAppForm::ChangeDirectory1Click);
-    ShowinExplorer2 = item(PopupMenu2, "ShowinExplorer2", QStringLiteral("Show in Explorer"),
-                           &TAppForm::ShowinExplorer2Click);
+    // Translation group: Main window: output folder menu
+    ChangeDirectory1 = item(PopupMenu2, "ChangeDirectory1",
+                            translate(QStringLiteral("Change Destination Folder...")),
+                            &TAppForm::ChangeDirectory1Click);
+    ShowinExplorer2 =
+        item(PopupMenu2, "ShowinExplorer2", translate(QStringLiteral("Show in Explorer")),
+             &TAppForm::ShowinExplorer2Click);
     Button2->setMenu(PopupMenu2);
 }
 

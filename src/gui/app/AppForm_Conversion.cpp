@@ -30,10 +30,20 @@
 #include <QSpinBox>
 
 namespace {
-const QString StopCaption = QStringLiteral("STOP");
-const QString ConvertCaption = QStringLiteral("Convert");
-const QString PauseCaption = QStringLiteral("&Pause");
-const QString ResumeCaption = QStringLiteral("&Resume");
+// Looked up when shown: the language is loaded after static initialisation.
+// Translation group: Main window
+QString StopCaption() {
+    return translate(QStringLiteral("STOP"));
+}
+QString ConvertCaption() {
+    return translate(QStringLiteral("Convert"));
+}
+QString PauseCaption() {
+    return translate(QStringLiteral("&Pause"));
+}
+QString ResumeCaption() {
+    return translate(QStringLiteral("&Resume"));
+}
 } // namespace
 
 void TAppForm::CreateEngine() {
@@ -67,9 +77,9 @@ void TAppForm::CreateEngine() {
             [this](int, const QString& report) { ShowFailureReport(report); });
     connect(FEngine, &TConversionEngine::runFinished, this, &TAppForm::GorevTamamlandi);
     connect(FEngine, &TConversionEngine::pausedChanged, this, [this](bool paused) {
-        ButtonPause->setText(paused ? ResumeCaption : PauseCaption);
-        ButtonPause->setAccessibleName(paused ? QStringLiteral("Resume conversion")
-                                              : QStringLiteral("Pause conversion"));
+        ButtonPause->setText(paused ? ResumeCaption() : PauseCaption());
+        ButtonPause->setAccessibleName(paused ? translate(QStringLiteral("Resume conversion"))
+                                              : translate(QStringLiteral("Pause conversion")));
         // The status says so while paused, and what it said before once the run goes on.
         if (paused) {
             FStatusBeforePause = StatusText();
@@ -81,6 +91,7 @@ void TAppForm::CreateEngine() {
     });
 }
 
+// Translation group: Messages
 QString TAppForm::UnknownLanguageText(const QString& name) {
     return translate(QStringLiteral("The speech recognizer does not know %s. The spoken "
                                     "language will be detected automatically."))
@@ -165,8 +176,8 @@ bool TAppForm::CheckOutputFolder() {
     const QString folder = Edit1->text();
     QString problem;
     if (folder.trimmed().isEmpty())
-        problem = translate(
-            QStringLiteral("Please choose an output folder, or check \"Use Source Folder\"."));
+        problem = translate(translate(
+            QStringLiteral("Please choose an output folder, or check \"Use Source Folder\".")));
     else if (!QDir::isAbsolutePath(folder))
         problem = platform::joinParts(
             translate(QStringLiteral("The output folder must be a full path:")), folder);
@@ -196,7 +207,7 @@ void TAppForm::Button1Click() {
         return;
     platform::dialogs().pushBusyCursor();
     FBusyCursorShown = true;
-    Button1->setText(StopCaption);
+    Button1->setText(StopCaption());
     Button1->setIcon(NamedImage(QStringLiteral("stop")));
     ProgressBar1->show();
     ButtonPause->show();
@@ -242,7 +253,7 @@ void TAppForm::ShowFailureReport(const QString& report) {
 
 void TAppForm::GorevTamamlandi() {
     // The engine has ended the run and said so in the status text.
-    Button1->setText(ConvertCaption);
+    Button1->setText(ConvertCaption());
     Button1->setIcon(NamedImage(QStringLiteral("tick_button")));
     ButtonPause->hide();
     SetMarquee(false);

@@ -118,6 +118,7 @@ void TAppForm::TDownloads::End(const QString& saveFilename) {
     FForm.Button1->setEnabled(true);
 }
 
+// Translation group: Main window: status line
 void TAppForm::TDownloads::DownloadStart(TDownloaderThread& thread) {
     FForm.SetStatusText(translate(QStringLiteral("Downloading %s..."))
                             .replace(QStringLiteral("%s"), thread.ModelName()));
@@ -198,6 +199,7 @@ void TAppForm::DownloadFileTo(const QString& url, const QString& modelPath) {
     FDownloads->Start(url, modelPath, modelName);
 }
 
+// Translation group: Messages
 void TAppForm::DownloaderThreadTerminate(QObject* Sender) {
     auto* const thread = qobject_cast<TDownloaderThread*>(Sender);
     if (thread == nullptr)

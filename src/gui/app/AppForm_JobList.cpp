@@ -9,6 +9,7 @@
 #include "core/platform/Dialogs.h"
 #include "core/platform/PathBytes.h"
 #include "core/platform/Shell.h"
+#include "core/services/translation/Translation.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -28,9 +29,18 @@
 
 namespace {
 
-const QString kAudioFilter = QStringLiteral("Audio Files|*.mp3;*.wav;*.ogg;*.flac|All Files|*.*");
-const QString kSelectFolder = QStringLiteral("Select folder:");
-const QString kSelect = QStringLiteral("Select");
+// Looked up when shown: the language is loaded after static initialisation.
+// Translation group: Messages
+QString AudioFilter() {
+    return translate(QStringLiteral("Audio Files")) + QStringLiteral("|*.mp3;*.wav;*.ogg;*.flac|") +
+           translate(QStringLiteral("All Files")) + QStringLiteral("|*.*");
+}
+QString SelectFolderText() {
+    return translate(QStringLiteral("Select folder:"));
+}
+QString SelectText() {
+    return translate(QStringLiteral("Select"));
+}
 
 // The file behind a row for the single-file commands: nothing without a selection, a beep when
 // the file is gone.
@@ -72,11 +82,13 @@ private:
 
 void TAppForm::AddFiles1Click() {
     // The other media come after the audio files, only when the user has asked for them.
-    const QString filter =
-        IncludeMedia1->isChecked()
-            ? QStringLiteral("Audio Files|*.mp3;*.wav;*.ogg;*.flac|Media Files|") +
-                  OtherMediaPattern() + QStringLiteral("|All Files|*.*")
-            : kAudioFilter;
+    const QString filter = IncludeMedia1->isChecked()
+                               ? translate(QStringLiteral("Audio Files")) +
+                                     QStringLiteral("|*.mp3;*.wav;*.ogg;*.flac|") +
+                                     translate(QStringLiteral("Media Files")) + QLatin1Char('|') +
+                                     OtherMediaPattern() + QLatin1Char('|') +
+                                     translate(QStringLiteral("All Files")) + QStringLiteral("|*.*")
+                               : AudioFilter();
     const QStringList files =
         platform::dialogs().openFiles(QString(), filter, QStringLiteral("mp3"));
     if (files.isEmpty())
@@ -90,7 +102,8 @@ void TAppForm::AddFiles1Click() {
 
 void TAppForm::AddFolders1Click() {
     platform::dialogs().setPickerStartFolder(FLastFolder);
-    const QStringList folders = platform::dialogs().pickFolders(kSelectFolder, kSelect, true);
+    const QStringList folders =
+        platform::dialogs().pickFolders(SelectFolderText(), SelectText(), true);
     if (folders.isEmpty())
         return;
     FLastFolder = folders.first();
@@ -107,7 +120,7 @@ void TAppForm::KlasorYukle(const QString& klasor) {
         TAppForm* form;
         ~StatusCleared() { form->SetStatusText(QString()); }
     };
-    SetStatusText(QStringLiteral("Loading Files..."));
+    SetStatusText(translate(QStringLiteral("Loading Files...")));
     const StatusCleared clearStatus{this};
     const platform::BusyCursor busy;
     // Paint the status text before the window blocks in the scan; input waits until it ends.
@@ -228,14 +241,16 @@ void TAppForm::AttachText1Click() {
     if (row < 0)
         return;
     const QStringList picked = platform::dialogs().openFiles(
-        QStringLiteral("Attach Text"),
-        QStringLiteral("Texts|*.txt;*.lrc;*.srt;*.vtt|All Files|*.*"), QStringLiteral("txt"));
+        translate(QStringLiteral("Attach Text")),
+        translate(QStringLiteral("Texts")) + QStringLiteral("|*.txt;*.lrc;*.srt;*.vtt|") +
+            translate(QStringLiteral("All Files")) + QStringLiteral("|*.*"),
+        QStringLiteral("txt"));
     if (picked.isEmpty())
         return;
     // Checked now, so that the user learns of an unusable text before a run, not after it.
     const TTextReading reading = ReadAlignmentTextFile(picked.first());
     if (!reading.Text) {
-        platform::dialogs().messageBox(reading.Problem, QStringLiteral("Attach Text"),
+        platform::dialogs().messageBox(reading.Problem, translate(QStringLiteral("Attach Text")),
                                        platform::MB_ICONWARNING);
         return;
     }
@@ -256,7 +271,8 @@ void TAppForm::Button2Click() {
 
 void TAppForm::ChangeDirectory1Click() {
     platform::dialogs().setPickerStartFolder(FLastFolder);
-    const QStringList folders = platform::dialogs().pickFolders(kSelectFolder, kSelect, false);
+    const QStringList folders =
+        platform::dialogs().pickFolders(SelectFolderText(), SelectText(), false);
     if (!folders.isEmpty())
         ChangeMyFolder(folders.first());
 }

@@ -10,6 +10,7 @@
 #include "core/app/settings/SettingsKeys.h"
 #include "core/models/BaseModel.h"
 #include "core/platform/Dialogs.h"
+#include "core/services/translation/Translation.h"
 
 void TAppForm::Launched(const QStringList& paths) {
     if (!paths.isEmpty())
@@ -27,9 +28,11 @@ bool TAppForm::OfferBaseModel() {
                               settings::OfferBaseModel.defaultValue) == settings::Off)
         return false;
     const QString target = BaseModelDownloadTarget(FDataFolder);
+    // Translation group: Messages
     const int answer = platform::dialogs().captionedMessageDialog(
         BaseModelOfferText(target), platform::DialogKind::Confirmation,
-        {QStringLiteral("Yes"), QStringLiteral("No")}, QStringLiteral("Download AI Model?"));
+        {translate(QStringLiteral("Yes")), translate(QStringLiteral("No"))},
+        translate(QStringLiteral("Download AI Model?")));
     if (answer != platform::IDYES) {
         // Asked once: the model list and "veltrino-cli fetch base" still get it later.
         WriteSetting(settings::OfferBaseModel.name, settings::Off);

@@ -7,6 +7,7 @@
 #include "core/models/ModelCatalogue.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/Paths.h"
+#include "core/services/translation/Translation.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -31,8 +32,11 @@ void TAppForm::ComboBoxEx1Change(int) {
     if (QFileInfo::exists(model))
         return;
     const int answer = platform::dialogs().captionedMessageDialog(
-        QStringLiteral("Download AI Model?\r\r") + caption, platform::DialogKind::Confirmation,
-        {QStringLiteral("Yes"), QStringLiteral("No")}, QStringLiteral("Confirmation"));
+        // Translation group: Messages
+        translate(QStringLiteral("Download AI Model?")) + QStringLiteral("\r\r") + caption,
+        platform::DialogKind::Confirmation,
+        {translate(QStringLiteral("Yes")), translate(QStringLiteral("No"))},
+        translate(QStringLiteral("Confirmation")));
     if (answer == platform::IDYES)
         DownloadModelFile(model);
 }

@@ -22,7 +22,7 @@
 #include <QTreeView>
 
 namespace {
-const QString kTitle = QStringLiteral("Review");
+// The job result of a finished conversion (a state, never shown translated).
 const QString kOk = QStringLiteral("OK");
 
 QStringList absolute(const QStringList& paths) {
@@ -35,7 +35,8 @@ QStringList absolute(const QStringList& paths) {
 } // namespace
 
 void TAppForm::CreateReviewItems() {
-    Review1 = named(new QAction(QStringLiteral("Review..."), this), "Review1");
+    // Translation group: Main window: job list menu
+    Review1 = named(new QAction(translate(QStringLiteral("Review...")), this), "Review1");
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(Review1);
     connect(Review1, &QAction::triggered, this, &TAppForm::Review1Click);
@@ -44,7 +45,9 @@ void TAppForm::CreateReviewItems() {
         Review1->setEnabled(row >= 0 && FJobs->result(row) == kOk && !FJobs->outputs(row).isEmpty());
     });
 
-    OpenForReview1 = named(new QAction(QStringLiteral("Open for Review..."), this), "OpenForReview1");
+    // Translation group: Main window: File menu
+    OpenForReview1 =
+        named(new QAction(translate(QStringLiteral("Open for Review...")), this), "OpenForReview1");
     connect(OpenForReview1, &QAction::triggered, this, &TAppForm::OpenForReview1Click);
     if (auto* file = menuBar()->findChild<QMenu*>(QStringLiteral("File1"))) {
         file->insertAction(Exit1, OpenForReview1);
@@ -71,14 +74,17 @@ bool TAppForm::ReviewRow(int row) {
     return OpenReview(FJobs->outputs(row), FJobs->caption(row)) != nullptr;
 }
 
+// Translation group: Messages
 void TAppForm::OpenForReview1Click() {
     const QString transcripts = TranscriptFilePattern();
     const QString media = QStringLiteral("*.mp3;*.wav;*.ogg;*.flac;") + OtherMediaPattern();
     const QStringList picked = platform::dialogs().openFiles(
-        QStringLiteral("Open for Review"),
-        QStringLiteral("Media, Lyrics and Subtitles|") + media + QLatin1Char(';') + transcripts +
-            QStringLiteral("|Lyrics and Subtitles|") + transcripts +
-            QStringLiteral("|Media Files|") + media + QStringLiteral("|All Files|*.*"),
+        translate(QStringLiteral("Open for Review")),
+        translate(QStringLiteral("Media, Lyrics and Subtitles")) + QLatin1Char('|') + media +
+            QLatin1Char(';') + transcripts + QLatin1Char('|') +
+            translate(QStringLiteral("Lyrics and Subtitles")) + QLatin1Char('|') + transcripts +
+            QLatin1Char('|') + translate(QStringLiteral("Media Files")) + QLatin1Char('|') + media +
+            QLatin1Char('|') + translate(QStringLiteral("All Files")) + QStringLiteral("|*.*"),
         QString());
     if (picked.isEmpty())
         return;
@@ -91,8 +97,10 @@ void TAppForm::OpenForReview1Click() {
     QStringList files = TranscriptFilesBeside(path);
     if (files.isEmpty()) {
         files = platform::dialogs().openFiles(
-            QStringLiteral("The lyrics or subtitles of %1").arg(QFileInfo(path).fileName()),
-            QStringLiteral("Lyrics and Subtitles|") + transcripts + QStringLiteral("|All Files|*.*"),
+            translate(QStringLiteral("The lyrics or subtitles of %1"))
+                .arg(QFileInfo(path).fileName()),
+            translate(QStringLiteral("Lyrics and Subtitles")) + QLatin1Char('|') + transcripts +
+                QLatin1Char('|') + translate(QStringLiteral("All Files")) + QStringLiteral("|*.*"),
             QString());
         if (files.isEmpty())
             return;
@@ -113,7 +121,8 @@ TReviewWindow* TAppForm::OpenReview(const QStringList& files, const QString& aud
     QString problem;
     std::optional<TReviewSource> source = OpenReviewFiles(files, audio, &problem);
     if (!source) {
-        platform::dialogs().messageBox(problem, kTitle, platform::MB_ICONWARNING);
+        platform::dialogs().messageBox(problem, translate(QStringLiteral("Review")),
+                                       platform::MB_ICONWARNING);
         return nullptr;
     }
     TReviewPlaces places;

@@ -65,12 +65,6 @@ void TAppForm::FormCreate() {
     RestoreSettings();
     FFoundFiles.clear();
     TimerChecker->start();
-    try {
-        LoadLanguageFile(QString());
-    } catch (const Exception& e) {
-        // A language file that exists but cannot be read: the interface stays English.
-        platform::dialogs().showException(e.message());
-    }
 }
 
 void TAppForm::OpenSettingsStore() {
@@ -92,6 +86,7 @@ void TAppForm::OpenSettingsStore() {
     FSettings->OnWriteError = [this](const QString& reason) { ReportSettingsWriteError(reason); };
 }
 
+// Translation group: Main window: status line
 void TAppForm::ReportSettingsWriteError(const QString& reason) {
     if (FSettingsWriteReported)
         return;
@@ -151,6 +146,7 @@ void TAppForm::RestoreSettings() {
     if (!setModelBaseUrl(repository))
         platform::dialogs().messageBox(
             platform::joinParts(
+                // Translation group: Messages
                 translate(QStringLiteral("The model repository must be an https address; the "
                                          "default address is used instead of:")),
                 repository),

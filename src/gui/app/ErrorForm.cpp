@@ -2,6 +2,7 @@
 
 #include "core/platform/Dialogs.h"
 #include "core/platform/Shell.h"
+#include "core/services/translation/Translation.h"
 #include "gui/parts/Images.h"
 
 #include <QFontDatabase>
@@ -45,7 +46,8 @@ QUrl urlOf(const QString& link) {
 TFormError::TFormError(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormError"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("ERROR"));
+    // Translation group: Error report window
+    setWindowTitle(translate(QStringLiteral("ERROR")));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(false);
@@ -89,7 +91,7 @@ TFormError::TFormError(QWidget* parent) : QDialog(parent) {
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(14, 14, 14, 14);
     barLayout->addStretch(1);
-    Button1 = new QPushButton(QStringLiteral("OK"), bar);
+    Button1 = new QPushButton(translate(QStringLiteral("OK")), bar);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
     Button1->setAutoDefault(true);

@@ -101,6 +101,7 @@ void TRecognitionOptionsForm::CreateControls() {
 }
 
 void TRecognitionOptionsForm::SetTexts() {
+    // Translation group: Recognition Options window
     setWindowTitle(translate(QStringLiteral("Recognition Options")));
     for (const TSwitchBox& item : FSwitches) {
         const QString caption = translate(item.Option->Caption);
@@ -123,8 +124,8 @@ void TRecognitionOptionsForm::SetTexts() {
 
     LabelPrompt->setText(translate(QStringLiteral("&Prompt:")));
     EditPrompt->setAccessibleName(translate(QStringLiteral("Prompt")));
-    const QString promptHint = translate(
-        QStringLiteral("Names and words the recognizer should know. One line; any characters."));
+    const QString promptHint = translate(translate(
+        QStringLiteral("Names and words the recognizer should know. One line; any characters.")));
     EditPrompt->setToolTip(promptHint);
     EditPrompt->setAccessibleDescription(promptHint);
     EditPrompt->setPlaceholderText(translate(QStringLiteral("Names and words to expect")));
@@ -152,6 +153,7 @@ void TRecognitionOptionsForm::CheckBoxTranslateClick(bool checked) {
     FTranslateNoteShown = true;
     platform::dialogs().messageBox(
         platform::joinParts(
+            // Translation group: Messages
             translate(QStringLiteral("Large Turbo was not trained to translate: it may write the "
                                      "spoken language instead of English.")),
             translate(QStringLiteral("Another model, such as Large or Medium, translates "

@@ -39,7 +39,9 @@ void TStatusLabel::changeEvent(QEvent* event) {
 }
 
 void TStatusLabel::elide() {
-    const int room = contentsRect().width() - 2 * margin() - 2 * indent();
+    // indent() is -1 unless set: no indent, not a room two pixels wider than the label (which a
+    // font that fills its width to the pixel, such as Noto Sans, showed cut).
+    const int room = contentsRect().width() - 2 * margin() - 2 * std::max(indent(), 0);
     // A line break would grow the bar; one line only.
     QString line = FFullText;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));

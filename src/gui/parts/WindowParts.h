@@ -31,6 +31,7 @@ inline QFont tahoma(int pixelSize, bool bold = false) {
 }
 
 // The "Restart Application?" question of the windows that change what a start reads; true for Yes.
+// Translation group: Messages
 inline bool AskRestartApplication() {
     return platform::dialogs().captionedMessageDialog(
                translate(QStringLiteral("Restart Application?")),

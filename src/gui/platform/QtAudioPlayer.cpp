@@ -1,4 +1,5 @@
 #include "gui/platform/QtAudioPlayer.h"
+#include "core/services/translation/Translation.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -20,7 +21,8 @@ QtAudioPlayer::QtAudioPlayer(QObject* parent)
         } else if (s == QMediaPlayer::InvalidMedia) {
             FAnswered = true;
             emit failed(FPlayer->errorString().isEmpty()
-                            ? QStringLiteral("the sound of the file cannot be played")
+                            // Translation group: Review window
+                            ? translate(QStringLiteral("the sound of the file cannot be played"))
                             : FPlayer->errorString());
         }
     });
@@ -29,7 +31,8 @@ QtAudioPlayer::QtAudioPlayer(QObject* parent)
                 if (FAnswered)
                     return;
                 FAnswered = true;
-                emit failed(text.isEmpty() ? QStringLiteral("the sound of the file cannot be played")
+                emit failed(text.isEmpty() ? translate(QStringLiteral(
+                                                 "the sound of the file cannot be played"))
                                            : text);
             });
     connect(FPlayer, &QMediaPlayer::playbackStateChanged, this,
@@ -44,7 +47,8 @@ void QtAudioPlayer::load(const QString& path) {
     if (QMediaDevices::audioOutputs().isEmpty()) {
         FAnswered = true;
         QMetaObject::invokeMethod(
-            this, [this] { emit failed(QStringLiteral("this computer has no sound output")); },
+            this,
+            [this] { emit failed(translate(QStringLiteral("this computer has no sound output"))); },
             Qt::QueuedConnection);
         return;
     }

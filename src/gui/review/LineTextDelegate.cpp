@@ -1,6 +1,7 @@
 #include "gui/review/LineTextDelegate.h"
 
 #include "core/app/review/ReviewLinesModel.h"
+#include "core/services/translation/Translation.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -10,7 +11,8 @@
 
 TLineTextEditor::TLineTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setObjectName(QStringLiteral("LineTextEditor"));
-    setAccessibleName(QStringLiteral("Line text"));
+    // Translation group: Review window
+    setAccessibleName(translate(QStringLiteral("Line text")));
     setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -57,8 +59,8 @@ QWidget* TLineTextDelegate::createEditor(QWidget* parent, const QStyleOptionView
     if (index.column() != TReviewLinesModel::ColumnText) {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         editor->setAccessibleName(index.column() == TReviewLinesModel::ColumnStart
-                                      ? QStringLiteral("Start time")
-                                      : QStringLiteral("End time"));
+                                      ? translate(QStringLiteral("Start time"))
+                                      : translate(QStringLiteral("End time")));
         return editor;
     }
     auto* editor = new TLineTextEditor(parent);

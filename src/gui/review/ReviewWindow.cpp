@@ -65,7 +65,8 @@ TReviewWindow::TReviewWindow(TReviewSource source, const TReviewPlaces& places, 
     connect(&FSession->Lines(), &TReviewLinesModel::refused, this, &TReviewWindow::ShowStatus);
     connect(&FSession->Lines(), &TReviewLinesModel::linesChanged, this, &TReviewWindow::AfterEdit);
     connect(FSession, &TReviewSession::journalFailed, this, [this](const QString& reason) {
-        ShowStatus(QStringLiteral("Edits cannot be kept for a crash: ") + reason);
+        // Translation group: Review window
+        ShowStatus(translate(QStringLiteral("Edits cannot be kept for a crash: %1")).arg(reason));
     });
     connect(FUndo, &QUndoStack::cleanChanged, this, &TReviewWindow::UpdateTitle);
     RunChecks();
@@ -117,20 +118,21 @@ void TReviewWindow::CreateControls() {
     column->setContentsMargins(6, 6, 6, 6);
 
     if (!FSession->Source().Problems.isEmpty()) {
-        ProblemsNote = named(plainLabel(FSession->Source().Problems.join(QLatin1Char('\n')) +
-                                            QStringLiteral("\nThat file is left as it is."),
-                                        central),
-                             "ProblemsNote");
+        ProblemsNote = named(
+            plainLabel(FSession->Source().Problems.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                           translate(QStringLiteral("That file is left as it is.")),
+                       central),
+            "ProblemsNote");
         ProblemsNote->setWordWrap(true);
-        ProblemsNote->setAccessibleName(QStringLiteral("Files that could not be read"));
+        ProblemsNote->setAccessibleName(translate(QStringLiteral("Files that could not be read")));
         column->addWidget(ProblemsNote);
     }
 
     auto* workArea = new QSplitter(Qt::Vertical, central);
     Waveform = named(new TWaveformView(FSession->Lines(), workArea), "Waveform");
-    Waveform->setAccessibleName(QStringLiteral("Waveform"));
+    Waveform->setAccessibleName(translate(QStringLiteral("Waveform")));
     Waveform->setAccessibleDescription(
-        QStringLiteral("The sound with the lines on it; drag a line's edge to move it"));
+        translate(QStringLiteral("The sound with the lines on it; drag a line's edge to move it")));
     workArea->addWidget(Waveform);
 
     auto* middle = new QWidget(workArea);
@@ -140,7 +142,7 @@ void TReviewWindow::CreateControls() {
     middleColumn->addWidget(CreateFindBar());
 
     LinesView = named(new QTreeView(middle), "LinesView");
-    LinesView->setAccessibleName(QStringLiteral("Lines"));
+    LinesView->setAccessibleName(translate(QStringLiteral("Lines")));
     LinesView->setModel(&FSession->Lines());
     LinesView->setItemDelegate(FDelegate);
     LinesView->setRootIsDecorated(false);
@@ -182,7 +184,8 @@ void TReviewWindow::CreateControls() {
         const TTranscriptSegment& line = FSession->Lines().lines().at(row);
         Propose(TimesEdit(FSession->Lines().lines(), row, start ? ms : line.StartMs,
                           start ? line.EndMs : ms,
-                          start ? QStringLiteral("Move start of") : QStringLiteral("Move end of")));
+                          start ? translate(QStringLiteral("Move start of"))
+                                : translate(QStringLiteral("Move end of"))));
     });
 }
 
@@ -191,30 +194,30 @@ QWidget* TReviewWindow::CreatePlayerBar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 2, 0, 2);
     PlayButton = named(new QToolButton(bar), "PlayButton");
-    PlayButton->setText(QStringLiteral("Play"));
-    PlayButton->setAccessibleName(QStringLiteral("Play"));
-    PlayButton->setToolTip(QStringLiteral("Play or pause (Space)"));
+    PlayButton->setText(translate(QStringLiteral("Play")));
+    PlayButton->setAccessibleName(translate(QStringLiteral("Play")));
+    PlayButton->setToolTip(translate(QStringLiteral("Play or pause (Space)")));
     PlayButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     PlayLineButton = named(new QToolButton(bar), "PlayLineButton");
-    PlayLineButton->setText(QStringLiteral("Play Line"));
-    PlayLineButton->setAccessibleName(QStringLiteral("Play the current line"));
-    PlayLineButton->setToolTip(QStringLiteral("Play the current line (Ctrl+P)"));
+    PlayLineButton->setText(translate(QStringLiteral("Play Line")));
+    PlayLineButton->setAccessibleName(translate(QStringLiteral("Play the current line")));
+    PlayLineButton->setToolTip(translate(QStringLiteral("Play the current line (Ctrl+P)")));
     PositionSlider = named(new QSlider(Qt::Horizontal, bar), "PositionSlider");
-    PositionSlider->setAccessibleName(QStringLiteral("Position"));
+    PositionSlider->setAccessibleName(translate(QStringLiteral("Position")));
     PositionSlider->setRange(0, 0);
     PositionLabel = named(plainLabel(QString(), bar), "PositionLabel");
-    PositionLabel->setAccessibleName(QStringLiteral("Position and length"));
+    PositionLabel->setAccessibleName(translate(QStringLiteral("Position and length")));
     PositionLabel->setMinimumWidth(PositionLabel->fontMetrics().horizontalAdvance(
         QStringLiteral("00:00:00.0 / 00:00:00.0 ")));
     SpeedBox = named(new QComboBox(bar), "SpeedBox");
-    SpeedBox->setAccessibleName(QStringLiteral("Playback speed"));
+    SpeedBox->setAccessibleName(translate(QStringLiteral("Playback speed")));
     for (const double rate : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0})
         SpeedBox->addItem(QString::number(rate) + QStringLiteral("\u00D7"), rate);
     SpeedBox->setCurrentIndex(2);
-    auto* speedLabel = plainLabel(QStringLiteral("&Speed:"), bar);
+    auto* speedLabel = plainLabel(translate(QStringLiteral("&Speed:")), bar);
     speedLabel->setBuddy(SpeedBox);
     PlaybackNote = named(plainLabel(QString(), bar), "PlaybackNote");
-    PlaybackNote->setAccessibleName(QStringLiteral("Playback"));
+    PlaybackNote->setAccessibleName(translate(QStringLiteral("Playback")));
     PlaybackNote->setWordWrap(true);
     PlaybackNote->hide();
     row->addWidget(PlayButton);
@@ -238,19 +241,22 @@ QWidget* TReviewWindow::CreateFindBar() {
     auto* row = new QHBoxLayout(FindBar);
     row->setContentsMargins(0, 2, 0, 2);
     FindEdit = named(new QLineEdit(FindBar), "FindEdit");
-    FindEdit->setAccessibleName(QStringLiteral("Find"));
-    FindEdit->setPlaceholderText(QStringLiteral("Find"));
+    FindEdit->setAccessibleName(translate(QStringLiteral("Find")));
+    FindEdit->setPlaceholderText(translate(QStringLiteral("Find")));
     ReplaceEdit = named(new QLineEdit(FindBar), "ReplaceEdit");
-    ReplaceEdit->setAccessibleName(QStringLiteral("Replace with"));
-    ReplaceEdit->setPlaceholderText(QStringLiteral("Replace with"));
-    MatchCase = named(new QCheckBox(QStringLiteral("Match &case"), FindBar), "MatchCase");
-    FindNextButton = named(new QPushButton(QStringLiteral("Find &Next"), FindBar), "FindNextButton");
-    ReplaceButton = named(new QPushButton(QStringLiteral("&Replace"), FindBar), "ReplaceButton");
-    ReplaceAllButton =
-        named(new QPushButton(QStringLiteral("Replace &All"), FindBar), "ReplaceAllButton");
+    ReplaceEdit->setAccessibleName(translate(QStringLiteral("Replace with")));
+    ReplaceEdit->setPlaceholderText(translate(QStringLiteral("Replace with")));
+    MatchCase =
+        named(new QCheckBox(translate(QStringLiteral("Match &case")), FindBar), "MatchCase");
+    FindNextButton =
+        named(new QPushButton(translate(QStringLiteral("Find &Next")), FindBar), "FindNextButton");
+    ReplaceButton =
+        named(new QPushButton(translate(QStringLiteral("&Replace")), FindBar), "ReplaceButton");
+    ReplaceAllButton = named(new QPushButton(translate(QStringLiteral("Replace &All")), FindBar),
+                             "ReplaceAllButton");
     auto* close = named(new QToolButton(FindBar), "CloseFindButton");
     close->setText(QStringLiteral("\u00D7"));
-    close->setAccessibleName(QStringLiteral("Close find and replace"));
+    close->setAccessibleName(translate(QStringLiteral("Close find and replace")));
     for (QWidget* w : std::initializer_list<QWidget*>{FindEdit, ReplaceEdit})
         row->addWidget(w, 1);
     for (QWidget* w : std::initializer_list<QWidget*>{MatchCase, FindNextButton, ReplaceButton,
@@ -280,15 +286,17 @@ QWidget* TReviewWindow::CreateChecksPanel() {
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     ChecksView = named(new QListView(panel), "ChecksView");
-    ChecksView->setAccessibleName(QStringLiteral("Checks"));
+    ChecksView->setAccessibleName(translate(QStringLiteral("Checks")));
     ChecksView->setModel(FChecks);
     ChecksView->setUniformItemSizes(true);
     ChecksView->setWordWrap(false);
     ChecksView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Wide enough for a finding ("Line 120: 48 characters on one line (at most 42)").
     panel->setMinimumWidth(panel->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 44);
-    ChecksTitle = named(plainLabel(QStringLiteral("C&hecks"), panel), "ChecksTitle");
+    ChecksTitle = named(plainLabel(translate(QStringLiteral("C&hecks")), panel), "ChecksTitle");
     ChecksTitle->setBuddy(ChecksView);
+    // A language's longer title takes a second line rather than widening the panel.
+    ChecksTitle->setWordWrap(true);
     column->addWidget(ChecksTitle);
     column->addWidget(ChecksView, 1);
     connect(ChecksView, &QListView::clicked, this, &TReviewWindow::ShowFinding);
@@ -301,6 +309,7 @@ QWidget* TReviewWindow::CreateChecksPanel() {
     return panel;
 }
 
+// Translation group: Review window
 void TReviewWindow::CreateMenus() {
     QMenuBar* bar = menuBar();
     const auto item = [this](QMenu* menu, const char* name, const QString& text,
@@ -311,9 +320,11 @@ void TReviewWindow::CreateMenus() {
         return action;
     };
 
-    QMenu* file = named(bar->addMenu(QStringLiteral("&File")), "ReviewFile1");
-    Save1 = item(file, "Save1", QStringLiteral("&Save"), QKeySequence::Save, [this] { Save(); });
-    Export1 = named(file->addMenu(QStringLiteral("&Export")), "Export1");
+    QMenu* file = named(bar->addMenu(translate(QStringLiteral("&File"))), "ReviewFile1");
+    // Translation group: Review window: File menu
+    Save1 = item(file, "Save1", translate(QStringLiteral("&Save")), QKeySequence::Save,
+                 [this] { Save(); });
+    Export1 = named(file->addMenu(translate(QStringLiteral("&Export"))), "Export1");
     for (const TOutputFormat& format : OutputFormats()) {
         if (!format.Write)
             continue;
@@ -322,53 +333,59 @@ void TReviewWindow::CreateMenus() {
         connect(action, &QAction::triggered, this, [this, &format] { ExportAs(format); });
     }
     file->addSeparator();
-    Close1 = item(file, "Close1", QStringLiteral("&Close"), QKeySequence::Close, [this] { close(); });
+    Close1 = item(file, "Close1", translate(QStringLiteral("&Close")), QKeySequence::Close,
+                  [this] { close(); });
 
-    QMenu* edit = named(bar->addMenu(QStringLiteral("&Edit")), "ReviewEdit1");
-    Undo1 = named(FUndo->createUndoAction(this, QStringLiteral("&Undo")), "Undo1");
+    // Translation group: Review window
+    QMenu* edit = named(bar->addMenu(translate(QStringLiteral("&Edit"))), "ReviewEdit1");
+    // Translation group: Review window: Edit menu
+    Undo1 = named(FUndo->createUndoAction(this, translate(QStringLiteral("&Undo"))), "Undo1");
     Undo1->setShortcut(QKeySequence::Undo);
-    Redo1 = named(FUndo->createRedoAction(this, QStringLiteral("&Redo")), "Redo1");
+    Redo1 = named(FUndo->createRedoAction(this, translate(QStringLiteral("&Redo"))), "Redo1");
     Redo1->setShortcut(QKeySequence::Redo);
     edit->addAction(Undo1);
     edit->addAction(Redo1);
     edit->addSeparator();
-    JoinLines1 = item(edit, "JoinLines1", QStringLiteral("&Join with Next Line"),
+    JoinLines1 = item(edit, "JoinLines1", translate(QStringLiteral("&Join with Next Line")),
                       QKeySequence(Qt::CTRL | Qt::Key_J), &TReviewWindow::JoinWithNextLine);
-    SplitLine1 = item(edit, "SplitLine1", QStringLiteral("S&plit Line at Cursor"),
+    SplitLine1 = item(edit, "SplitLine1", translate(QStringLiteral("S&plit Line at Cursor")),
                       QKeySequence(Qt::CTRL | Qt::Key_Return), &TReviewWindow::SplitCurrentLine);
     edit->addSeparator();
-    StartEarlier1 = item(edit, "StartEarlier1", QStringLiteral("Start 0.1 s Earlier"),
+    StartEarlier1 = item(edit, "StartEarlier1", translate(QStringLiteral("Start 0.1 s Earlier")),
                          QKeySequence(Qt::CTRL | Qt::Key_Left), [this] { MoveStart(-100); });
-    StartLater1 = item(edit, "StartLater1", QStringLiteral("Start 0.1 s Later"),
+    StartLater1 = item(edit, "StartLater1", translate(QStringLiteral("Start 0.1 s Later")),
                        QKeySequence(Qt::CTRL | Qt::Key_Right), [this] { MoveStart(100); });
-    EndEarlier1 = item(edit, "EndEarlier1", QStringLiteral("End 0.1 s Earlier"),
-                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left), [this] { MoveEnd(-100); });
-    EndLater1 = item(edit, "EndLater1", QStringLiteral("End 0.1 s Later"),
+    EndEarlier1 =
+        item(edit, "EndEarlier1", translate(QStringLiteral("End 0.1 s Earlier")),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left), [this] { MoveEnd(-100); });
+    EndLater1 = item(edit, "EndLater1", translate(QStringLiteral("End 0.1 s Later")),
                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right), [this] { MoveEnd(100); });
     edit->addSeparator();
-    Find1 = item(edit, "Find1", QStringLiteral("&Find..."), QKeySequence::Find,
+    Find1 = item(edit, "Find1", translate(QStringLiteral("&Find...")), QKeySequence::Find,
                  [this] { ShowFind(false); });
-    Replace1 = item(edit, "Replace1", QStringLiteral("R&eplace..."), QKeySequence(Qt::CTRL | Qt::Key_H),
-                    [this] { ShowFind(true); });
-    FindNext1 = item(edit, "FindNext1", QStringLiteral("Find &Next"), QKeySequence::FindNext,
-                     &TReviewWindow::FindNext);
+    Replace1 = item(edit, "Replace1", translate(QStringLiteral("R&eplace...")),
+                    QKeySequence(Qt::CTRL | Qt::Key_H), [this] { ShowFind(true); });
+    FindNext1 = item(edit, "FindNext1", translate(QStringLiteral("Find &Next")),
+                     QKeySequence::FindNext, &TReviewWindow::FindNext);
 
-    QMenu* play = named(bar->addMenu(QStringLiteral("&Play")), "ReviewPlay1");
-    PlayPause1 = item(play, "PlayPause1", QStringLiteral("&Play or Pause"),
+    // Translation group: Review window
+    QMenu* play = named(bar->addMenu(translate(QStringLiteral("&Play"))), "ReviewPlay1");
+    // Translation group: Review window: Play menu
+    PlayPause1 = item(play, "PlayPause1", translate(QStringLiteral("&Play or Pause")),
                       QKeySequence(Qt::Key_Space), &TReviewWindow::PlayPause);
     // Space plays and pauses on the lines and the waveform; on a button it presses the button,
     // in a text it is a blank.
     PlayPause1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     LinesView->addAction(PlayPause1);
     Waveform->addAction(PlayPause1);
-    PlayLine1 = item(play, "PlayLine1", QStringLiteral("Play &Current Line"),
+    PlayLine1 = item(play, "PlayLine1", translate(QStringLiteral("Play &Current Line")),
                      QKeySequence(Qt::CTRL | Qt::Key_P), &TReviewWindow::PlayCurrentLine);
     play->addSeparator();
-    ZoomIn1 = item(play, "ZoomIn1", QStringLiteral("Zoom &In"), QKeySequence::ZoomIn,
+    ZoomIn1 = item(play, "ZoomIn1", translate(QStringLiteral("Zoom &In")), QKeySequence::ZoomIn,
                    [this] { Waveform->zoomIn(); });
-    ZoomOut1 = item(play, "ZoomOut1", QStringLiteral("Zoom &Out"), QKeySequence::ZoomOut,
+    ZoomOut1 = item(play, "ZoomOut1", translate(QStringLiteral("Zoom &Out")), QKeySequence::ZoomOut,
                     [this] { Waveform->zoomOut(); });
-    WholeFile1 = item(play, "WholeFile1", QStringLiteral("&Whole File"),
+    WholeFile1 = item(play, "WholeFile1", translate(QStringLiteral("&Whole File")),
                       QKeySequence(Qt::CTRL | Qt::Key_0), [this] { Waveform->showWholeFile(); });
 
     // The keys of these commands reach the window while a line's text is being typed.

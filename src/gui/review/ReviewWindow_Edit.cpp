@@ -4,6 +4,7 @@
 #include "gui/review/ReviewWindow.h"
 
 #include "core/app/review/ReviewChecks.h"
+#include "core/services/translation/Translation.h"
 #include "gui/review/LineTextDelegate.h"
 #include "gui/review/WaveformView.h"
 
@@ -78,7 +79,9 @@ void TReviewWindow::MoveStart(qint64 deltaMs) {
         return;
     const TTranscriptSegment& line = FSession->Lines().lines().at(row);
     Propose(TimesEdit(FSession->Lines().lines(), row, line.StartMs + deltaMs, line.EndMs,
-                      deltaMs < 0 ? QStringLiteral("Start earlier:") : QStringLiteral("Start later:")));
+                      // Translation group: Review window
+                      deltaMs < 0 ? translate(QStringLiteral("Start earlier:"))
+                                  : translate(QStringLiteral("Start later:"))));
 }
 
 void TReviewWindow::MoveEnd(qint64 deltaMs) {
@@ -88,7 +91,8 @@ void TReviewWindow::MoveEnd(qint64 deltaMs) {
         return;
     const TTranscriptSegment& line = FSession->Lines().lines().at(row);
     Propose(TimesEdit(FSession->Lines().lines(), row, line.StartMs, line.EndMs + deltaMs,
-                      deltaMs < 0 ? QStringLiteral("End earlier:") : QStringLiteral("End later:")));
+                      deltaMs < 0 ? translate(QStringLiteral("End earlier:"))
+                                  : translate(QStringLiteral("End later:"))));
 }
 
 void TReviewWindow::JoinWithNextLine() {
@@ -114,7 +118,9 @@ void TReviewWindow::SplitCurrentLine() {
     // No cursor: at the playhead when it is in the line, else in the middle.
     const qsizetype position = SplitPositionFor(lines.at(row), Waveform->playhead());
     if (position < 0) {
-        ShowStatus(QStringLiteral("Line %1 has a single word: there is nothing to split.").arg(row + 1));
+        ShowStatus(
+            translate(QStringLiteral("Line %1 has a single word: there is nothing to split."))
+                .arg(row + 1));
         return;
     }
     Propose(SplitAt(lines, row, lines.at(row).Text, position));
@@ -125,8 +131,9 @@ void TReviewWindow::SplitCurrentLine() {
 void TReviewWindow::RunChecks() {
     FChecks->setFindings(CheckLines(FSession->Lines().lines(), FPlaces.LineLength));
     const int count = FChecks->rowCount();
-    ChecksTitle->setText(count == 0 ? QStringLiteral("C&hecks: all lines pass")
-                                    : QStringLiteral("C&hecks: %1").arg(count));
+    // Translation group: Review window: checks title (one at a time)
+    ChecksTitle->setText(count == 0 ? translate(QStringLiteral("C&hecks: all lines pass"))
+                                    : translate(QStringLiteral("C&hecks: %1")).arg(count));
 }
 
 void TReviewWindow::ShowFinding(const QModelIndex& index) {
@@ -155,7 +162,8 @@ void TReviewWindow::FindNext() {
     const Qt::CaseSensitivity cs = MatchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const qsizetype row = FindLine(FSession->Lines().lines(), CurrentRow(), text, cs);
     if (row < 0) {
-        ShowStatus(QStringLiteral("No line holds \"%1\".").arg(text));
+        // Translation group: Review window
+        ShowStatus(translate(QStringLiteral("No line holds \"%1\".")).arg(text));
         return;
     }
     SelectRow(int(row));
@@ -181,9 +189,9 @@ void TReviewWindow::ReplaceAllLines() {
     const std::optional<TSegmentEdit> edit = ReplaceAll(
         FSession->Lines().lines(), FindEdit->text(), ReplaceEdit->text(), cs, &changed);
     if (!edit) {
-        ShowStatus(QStringLiteral("No line holds \"%1\".").arg(FindEdit->text()));
+        ShowStatus(translate(QStringLiteral("No line holds \"%1\".")).arg(FindEdit->text()));
         return;
     }
     Push(*edit);
-    ShowStatus(QStringLiteral("Replaced in %1 lines.").arg(changed));
+    ShowStatus(translate(QStringLiteral("Replaced in %1 lines.")).arg(changed));
 }

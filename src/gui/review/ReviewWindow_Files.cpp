@@ -5,6 +5,7 @@
 #include "core/app/output/OutputFormats.h"
 #include "core/platform/AudioPlayer.h"
 #include "core/platform/Dialogs.h"
+#include "core/services/translation/Translation.h"
 #include "gui/review/LineTextDelegate.h"
 
 #include <QCloseEvent>
@@ -13,7 +14,11 @@
 #include <QUndoStack>
 
 namespace {
-const QString kTitle = QStringLiteral("Review");
+// Looked up when shown: the language is loaded after static initialisation.
+// Translation group: Messages
+QString ReviewTitle() {
+    return translate(QStringLiteral("Review"));
+}
 
 QString namesOf(const QStringList& paths) {
     QStringList names;
@@ -33,16 +38,18 @@ bool TReviewWindow::Save() {
                 .arg(namesOf(changed));
         if (platform::dialogs().captionedMessageDialog(
                 question, platform::DialogKind::Warning,
-                {QStringLiteral("Replace"), QStringLiteral("Cancel")}, kTitle) != platform::IDYES)
+                {translate(QStringLiteral("Replace")), translate(QStringLiteral("Cancel"))},
+                ReviewTitle()) != platform::IDYES)
             return false;
     }
     QString error;
     if (!FSession->Save(&error)) {
-        platform::dialogs().messageBox(error, kTitle, platform::MB_ICONERROR);
+        platform::dialogs().messageBox(error, ReviewTitle(), platform::MB_ICONERROR);
         return false;
     }
     FUndo->setClean();
-    ShowStatus(QStringLiteral("Saved %1.").arg(namesOf(Files())));
+    // Translation group: Review window
+    ShowStatus(translate(QStringLiteral("Saved %1.")).arg(namesOf(Files())));
     return true;
 }
 
@@ -51,10 +58,10 @@ void TReviewWindow::ExportAs(const TOutputFormat& format) {
     QString error;
     const QString written = FSession->Export(format, &error);
     if (written.isEmpty()) {
-        platform::dialogs().messageBox(error, kTitle, platform::MB_ICONERROR);
+        platform::dialogs().messageBox(error, ReviewTitle(), platform::MB_ICONERROR);
         return;
     }
-    ShowStatus(QStringLiteral("Exported to %1.").arg(written));
+    ShowStatus(translate(QStringLiteral("Exported to %1.")).arg(written));
 }
 
 void TReviewWindow::OfferRestore() {
@@ -62,13 +69,14 @@ void TReviewWindow::OfferRestore() {
     if (!left)
         return;
     const QString question =
-        QStringLiteral("A review of %1 ended on %2 with %3 unsaved edits. Restore them?")
-            .arg(namesOf(Files()),
-                 QLocale().toString(left->LastWritten, QLocale::ShortFormat))
+        // Translation group: Messages
+        translate(QStringLiteral("A review of %1 ended on %2 with %3 unsaved edits. Restore them?"))
+            .arg(namesOf(Files()), QLocale().toString(left->LastWritten, QLocale::ShortFormat))
             .arg(left->Edits);
     if (platform::dialogs().captionedMessageDialog(
             question, platform::DialogKind::Confirmation,
-            {QStringLiteral("Restore"), QStringLiteral("Discard")}, kTitle) == platform::IDYES)
+            {translate(QStringLiteral("Restore")), translate(QStringLiteral("Discard"))},
+            ReviewTitle()) == platform::IDYES)
         Push(FSession->RestoreEdit(*left));
     else
         FSession->DiscardJournal();
@@ -80,9 +88,11 @@ bool TReviewWindow::AskToSaveBeforeClosing() {
         return true;
     }
     const int answer = platform::dialogs().questionWithCancel(
-        QStringLiteral("Save the changes to %1 before closing?").arg(namesOf(Files())),
+        translate(QStringLiteral("Save the changes to %1 before closing?")).arg(namesOf(Files())),
         platform::DialogKind::Warning,
-        {QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}, kTitle);
+        {translate(QStringLiteral("Save")), translate(QStringLiteral("Don't Save")),
+         translate(QStringLiteral("Cancel"))},
+        ReviewTitle());
     if (answer == platform::IDYES)
         return Save();
     if (answer == platform::IDNO) {

@@ -4,6 +4,7 @@
 
 #include "core/app/review/WaveformPeaks.h"
 #include "core/platform/AudioPlayer.h"
+#include "core/services/translation/Translation.h"
 #include "gui/review/LineTextDelegate.h"
 #include "gui/review/WaveformView.h"
 
@@ -49,15 +50,17 @@ void TReviewWindow::StartPlayback() {
 
     const QString& audio = FSession->Source().Audio;
     if (audio.isEmpty()) {
-        PlayerFailed(QStringLiteral("no sound file of the same name was found beside it"));
+        // Translation group: Review window
+        PlayerFailed(
+            translate(QStringLiteral("no sound file of the same name was found beside it")));
         return;
     }
     if (!QFileInfo(audio).isFile()) {
-        PlayerFailed(
-            QStringLiteral("the sound file %1 is missing").arg(QFileInfo(audio).fileName()));
+        PlayerFailed(translate(QStringLiteral("the sound file %1 is missing"))
+                         .arg(QFileInfo(audio).fileName()));
         return;
     }
-    PlaybackNote->setText(QStringLiteral("Opening the sound..."));
+    PlaybackNote->setText(translate(QStringLiteral("Opening the sound...")));
     PlaybackNote->show();
     FPlayer->load(audio);
 }
@@ -81,7 +84,7 @@ void TReviewWindow::PlayerFailed(const QString& reason) {
     FPlayable = false;
     FPlaybackProblem = reason;
     FTick->stop();
-    PlaybackNote->setText(QStringLiteral("No playback: ") + reason + QLatin1Char('.'));
+    PlaybackNote->setText(translate(QStringLiteral("No playback: %1.")).arg(reason));
     PlaybackNote->show();
     for (QWidget* control :
          std::initializer_list<QWidget*>{PlayButton, PlayLineButton, PositionSlider, SpeedBox})
@@ -93,23 +96,24 @@ void TReviewWindow::PlayerFailed(const QString& reason) {
 void TReviewWindow::StartPeaks() {
     const QString& audio = FSession->Source().Audio;
     if (audio.isEmpty() || !QFileInfo(audio).isFile()) {
-        Waveform->setNote(QStringLiteral("No waveform: ") + FPlaybackProblem + QLatin1Char('.'));
+        Waveform->setNote(translate(QStringLiteral("No waveform: %1.")).arg(FPlaybackProblem));
         return;
     }
-    Waveform->setNote(QStringLiteral("Reading the waveform..."));
+    Waveform->setNote(translate(QStringLiteral("Reading the waveform...")));
     connect(FPeaks, &TPeaksLoader::progress, this, [this](int percent) {
-        Waveform->setNote(QStringLiteral("Reading the waveform... %1%").arg(percent));
+        Waveform->setNote(translate(QStringLiteral("Reading the waveform... %1%")).arg(percent));
     });
     connect(FPeaks, &TPeaksLoader::finished, this,
             [this] { Waveform->setPeaks(FPeaks->Pyramid()); });
     connect(FPeaks, &TPeaksLoader::failed, this, [this](const QString& reason) {
-        Waveform->setNote(QStringLiteral("No waveform: ") + reason + QLatin1Char('.'));
+        Waveform->setNote(translate(QStringLiteral("No waveform: %1.")).arg(reason));
     });
     FPeaks->Start(audio, FPlaces.PeaksFolder, FPlaces.Ffmpeg);
 }
 
 void TReviewWindow::PlayingChanged(bool playing) {
-    PlayButton->setText(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    PlayButton->setText(playing ? translate(QStringLiteral("Pause"))
+                                : translate(QStringLiteral("Play")));
     PlayButton->setAccessibleName(PlayButton->text());
     if (playing) {
         FTick->start();
@@ -169,7 +173,7 @@ void TReviewWindow::CurrentRowChanged(int row) {
     const TTranscriptSegment& line = FSession->Lines().lines().at(row);
     Waveform->ensureVisible(line.StartMs, line.EndMs);
     Waveform->setAccessibleDescription(
-        QStringLiteral("Line %1 of %2, from %3 to %4")
+        translate(QStringLiteral("Line %1 of %2, from %3 to %4"))
             .arg(row + 1)
             .arg(FSession->Lines().rowCount())
             .arg(ReviewTimeText(line.StartMs), ReviewTimeText(line.EndMs)));
@@ -187,7 +191,7 @@ void TReviewWindow::CurrentRowChanged(int row) {
 
 void TReviewWindow::PlayPause() {
     if (!FPlayable) {
-        ShowStatus(QStringLiteral("No playback: ") + FPlaybackProblem + QLatin1Char('.'));
+        ShowStatus(translate(QStringLiteral("No playback: %1.")).arg(FPlaybackProblem));
         return;
     }
     FStopAtMs = -1;

@@ -2,6 +2,7 @@
 
 #include "core/app/review/ReviewLinesModel.h"
 #include "core/app/review/SegmentEdits.h"
+#include "core/services/translation/Translation.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -26,7 +27,8 @@ TWaveformView::TWaveformView(const TReviewLinesModel& lines, QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     FScroll->setObjectName(QStringLiteral("WaveformScroll"));
-    FScroll->setAccessibleName(QStringLiteral("Waveform position"));
+    // Translation group: Review window
+    FScroll->setAccessibleName(translate(QStringLiteral("Waveform position")));
     connect(FScroll, &QScrollBar::valueChanged, this, [this](int value) {
         FStartMs = value;
         update();

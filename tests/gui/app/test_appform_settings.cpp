@@ -333,7 +333,7 @@ private Q_SLOTS:
         QCOMPARE(fx.scripted.dialogs.boxes.first().text, QStringLiteral("Anwendung neu starten?"));
         QCOMPARE(fx.scripted.dialogs.boxes.first().buttonCaptions,
                  QStringList({QStringLiteral("Ja"), QStringLiteral("No")}));
-        // The window's own captions stay as designed.
+        // A caption the file has no entry for stays English.
         QCOMPARE(form.Button1->text(), QStringLiteral("Convert"));
         LoadLanguageFileFrom(QString(), QString());
     }

@@ -208,9 +208,10 @@ void TConversionEngine::ProcessJob(int index) {
     FCurrentRowId = FJobs.rowId(index);
     const int count = FJobs.count();
     if (count == 1)
-        emit statusText(QStringLiteral("Processing ") + source + QStringLiteral("..."));
+        // Translation group: Main window: status line
+        emit statusText(translate(QStringLiteral("Processing %1...")).arg(source));
     else
-        emit statusText(QStringLiteral("Processing %1 / %2 (%3)...")
+        emit statusText(translate(QStringLiteral("Processing %1 / %2 (%3)..."))
                             .arg(QString::number(index + 1), QString::number(count), source));
     // The last job's files go, its link to an output folder with them; this job's come.
     FJob.reset();
@@ -567,7 +568,8 @@ void TConversionEngine::JobTerminated() {
     const int row = FJobs.rowOf(FCurrentRowId);
     if (FStopRequested && !FSpeakerStepRan) {
         if (row >= 0) {
-            FJobs.setResult(row, QStringLiteral("Stopped"));
+            // Translation group: Main window: job list
+            FJobs.setResult(row, TRANSLATABLE(QStringLiteral("Stopped")));
             emit jobResult(row, QStringLiteral("Stopped"));
         }
         // A stopped job leaves neither its output nor a copy of its input behind.
@@ -595,7 +597,10 @@ void TConversionEngine::EndFinishedJob(bool ok) {
         FinishRun();
         return;
     }
-    const QString result = ok ? QStringLiteral("OK") : QStringLiteral("Error");
+    // State words, shown translated by the job list.
+    // Translation group: Main window: job list
+    const QString result =
+        ok ? TRANSLATABLE(QStringLiteral("OK")) : TRANSLATABLE(QStringLiteral("Error"));
     FJobs.setResult(row, result);
     emit jobResult(row, result);
     if (!ok && FSettings.ShowErrorDetails) {
@@ -648,6 +653,7 @@ void TConversionEngine::FinishRun() {
     // ASCII digits with the user's decimal separator, whatever digits the locale writes.
     const QString seconds = QString::number(elapsed / 1000.0, 'f', 3)
                                 .replace(QLatin1Char('.'), QLocale().decimalPoint());
+    // Translation group: Main window: status line
     emit statusText(translate(QStringLiteral("Finished (Elapsed Time: %s sec)"))
                         .replace(QStringLiteral("%s"), seconds));
     emit runFinished(elapsed);

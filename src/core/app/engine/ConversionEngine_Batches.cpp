@@ -90,7 +90,8 @@ void TConversionEngine::EndSkippedJob() {
     const int row = FJobs.rowOf(FCurrentRowId);
     // Its outputs are there whether STOP came meanwhile or not; a removed row has no result.
     if (row >= 0) {
-        FJobs.setResult(row, QStringLiteral("Skipped"));
+        // Translation group: Main window: job list
+        FJobs.setResult(row, TRANSLATABLE(QStringLiteral("Skipped")));
         emit jobResult(row, QStringLiteral("Skipped"));
     }
     if (row < 0 || FStopRequested) {

@@ -2,6 +2,7 @@
 
 #include "core/platform/PathBytes.h"
 #include "core/platform/ToolTipText.h"
+#include "core/services/translation/Translation.h"
 
 #include <algorithm>
 #include <utility>
@@ -25,9 +26,10 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         // A name's undecodable bytes are kept in the caption and shown marked.
-        return file ? DisplayPathText(row.caption) : row.result;
+        // A result is a state word (the engine marks them translatable); shown in the language.
+        return file ? DisplayPathText(row.caption) : translate(row.result);
     case Qt::ToolTipRole: {
-        QString text = file ? DisplayPathText(row.caption) : row.result;
+        QString text = file ? DisplayPathText(row.caption) : translate(row.result);
         if (!file && !row.note.isEmpty())
             text = text.isEmpty() ? row.note : text + QStringLiteral(": ") + row.note;
         if (file && !row.textFile.isEmpty())
@@ -42,10 +44,12 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+// Translation group: Main window: job list
 QVariant TJobListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return section == ColumnFile ? QStringLiteral("File") : QStringLiteral("Result");
+    return section == ColumnFile ? translate(QStringLiteral("File"))
+                                 : translate(QStringLiteral("Result"));
 }
 
 int TJobListModel::rowOf(RowId id) const {

@@ -1,6 +1,7 @@
 #include "core/app/review/ReviewChecks.h"
 
 #include "core/app/output/CueLayout.h"
+#include "core/services/translation/Translation.h"
 
 #include <algorithm>
 
@@ -18,6 +19,7 @@ bool hasTimes(const QList<TTranscriptSegment>& lines) {
 
 } // namespace
 
+// Translation group: Review window: checks
 QList<TCheckFinding> CheckLines(const QList<TTranscriptSegment>& lines, int lineLength) {
     using namespace wordlayout;
     const int limit = lineLength > 0 ? lineLength : kDefaultLineLength;
@@ -25,7 +27,7 @@ QList<TCheckFinding> CheckLines(const QList<TTranscriptSegment>& lines, int line
     QList<TCheckFinding> findings;
     for (qsizetype row = 0; row < lines.size(); ++row) {
         const TTranscriptSegment& line = lines[row];
-        const QString name = QStringLiteral("Line %1: ").arg(row + 1);
+        const QString name = translate(QStringLiteral("Line %1: ")).arg(row + 1);
         const auto add = [&](TCheckKind kind, const QString& text) {
             findings.append({row, kind, name + text});
         };
@@ -35,29 +37,33 @@ QList<TCheckFinding> CheckLines(const QList<TTranscriptSegment>& lines, int line
             widest = std::max(widest, DisplayWidth(textLine));
         if (widest > limit)
             add(TCheckKind::LineTooLong,
-                QStringLiteral("%1 characters on one line (at most %2)").arg(widest).arg(limit));
+                translate(QStringLiteral("%1 characters on one line (at most %2)"))
+                    .arg(widest)
+                    .arg(limit));
         if (textLines.size() > kMaxCueLines)
-            add(TCheckKind::TooManyLines,
-                QStringLiteral("%1 lines of text (at most %2)").arg(textLines.size()).arg(kMaxCueLines));
+            add(TCheckKind::TooManyLines, translate(QStringLiteral("%1 lines of text (at most %2)"))
+                                              .arg(textLines.size())
+                                              .arg(kMaxCueLines));
         if (!timed)
             continue;
         const qint64 shown = line.EndMs - line.StartMs;
         if (shown < kMinCueMs)
-            add(TCheckKind::TooShort,
-                QStringLiteral("shown %1 (at least %2)").arg(seconds(shown), seconds(kMinCueMs)));
+            add(TCheckKind::TooShort, translate(QStringLiteral("shown %1 (at least %2)"))
+                                          .arg(seconds(shown), seconds(kMinCueMs)));
         if (shown > kMaxCueMs)
-            add(TCheckKind::TooLong,
-                QStringLiteral("shown %1 (at most %2)").arg(seconds(shown), seconds(kMaxCueMs)));
+            add(TCheckKind::TooLong, translate(QStringLiteral("shown %1 (at most %2)"))
+                                         .arg(seconds(shown), seconds(kMaxCueMs)));
         if (shown > 0) {
             const int characters = DisplayWidth(QString(line.Text).remove(QLatin1Char('\n')));
             const double perSecond = characters * 1000.0 / double(shown);
             if (perSecond > kMaxCharsPerSecond)
-                add(TCheckKind::TooFast, QStringLiteral("%1 characters a second (at most %2)")
-                                             .arg(QString::number(perSecond, 'f', 1))
-                                             .arg(kMaxCharsPerSecond));
+                add(TCheckKind::TooFast,
+                    translate(QStringLiteral("%1 characters a second (at most %2)"))
+                        .arg(QString::number(perSecond, 'f', 1))
+                        .arg(kMaxCharsPerSecond));
         }
         if (row > 0 && line.StartMs < lines[row - 1].EndMs)
-            add(TCheckKind::Overlap, QStringLiteral("starts %1 before line %2 ends")
+            add(TCheckKind::Overlap, translate(QStringLiteral("starts %1 before line %2 ends"))
                                          .arg(seconds(lines[row - 1].EndMs - line.StartMs))
                                          .arg(row));
     }

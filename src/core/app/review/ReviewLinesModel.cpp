@@ -2,6 +2,7 @@
 
 #include "core/app/output/TimeText.h"
 #include "core/platform/ToolTipText.h"
+#include "core/services/translation/Translation.h"
 
 #include <cmath>
 
@@ -83,6 +84,7 @@ QVariant TReviewLinesModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+// Translation group: Review window
 QVariant TReviewLinesModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
@@ -90,11 +92,11 @@ QVariant TReviewLinesModel::headerData(int section, Qt::Orientation orientation,
     case ColumnNumber:
         return QStringLiteral("#");
     case ColumnStart:
-        return QStringLiteral("Start");
+        return translate(QStringLiteral("Start"));
     case ColumnEnd:
-        return QStringLiteral("End");
+        return translate(QStringLiteral("End"));
     default:
-        return QStringLiteral("Text");
+        return translate(QStringLiteral("Text"));
     }
 }
 

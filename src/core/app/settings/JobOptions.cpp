@@ -1,6 +1,7 @@
 #include "core/app/settings/JobOptions.h"
 
 #include "core/app/settings/IniStore.h"
+#include "core/services/translation/Translation.h"
 
 namespace {
 
@@ -28,49 +29,82 @@ bool isOtherLineBreak(QChar c) {
 const QList<TSwitchOption>& SwitchOptions() {
     using P = TOptionPlace;
     static const QList<TSwitchOption> options{
-        {&settings::WordTimedLyrics, &TJobSettings::WordTimedLyrics, QStringLiteral("--karaoke"),
-         false, P::SettingsMenu, QStringLiteral("WordTimedLyrics1"),
-         QStringLiteral("Word-Timed Lyrics"), {},
+        // Translation group: Main window: Settings menu
+        {&settings::WordTimedLyrics,
+         &TJobSettings::WordTimedLyrics,
+         QStringLiteral("--karaoke"),
+         false,
+         P::SettingsMenu,
+         QStringLiteral("WordTimedLyrics1"),
+         TRANSLATABLE(QStringLiteral("Word-Timed Lyrics")),
+         {},
          QStringLiteral("LRC with the time of every word: [mm:ss.xx]<mm:ss.xx>word ...")},
-        {&settings::TwoLineSubtitles, &TJobSettings::TwoLineSubtitles,
-         QStringLiteral("--two-line"), false, P::SettingsMenu, QStringLiteral("TwoLineSubtitles1"),
-         QStringLiteral("Two-Line Subtitles"), {},
+        {&settings::TwoLineSubtitles,
+         &TJobSettings::TwoLineSubtitles,
+         QStringLiteral("--two-line"),
+         false,
+         P::SettingsMenu,
+         QStringLiteral("TwoLineSubtitles1"),
+         TRANSLATABLE(QStringLiteral("Two-Line Subtitles")),
+         {},
          QStringLiteral("SRT and VTT cues of at most two balanced lines, laid out for reading\n"
                         "(with --karaoke or --two-line, TXT holds one sentence per line)")},
-        {&settings::IncludeMedia, &TJobSettings::IncludeMedia, QStringLiteral("--all-media"), false,
-         P::SettingsMenu, QStringLiteral("IncludeMedia1"),
-         QStringLiteral("Include Video and Other Media"), {},
+        {&settings::IncludeMedia,
+         &TJobSettings::IncludeMedia,
+         QStringLiteral("--all-media"),
+         false,
+         P::SettingsMenu,
+         QStringLiteral("IncludeMedia1"),
+         TRANSLATABLE(QStringLiteral("Include Video and Other Media")),
+         {},
          QStringLiteral("folders also give video and other audio files (.m4a, .opus, .mp4...)")},
-        {&settings::UseGpu, &TJobSettings::UseGpu, QStringLiteral("--no-gpu"), true,
-         P::SettingsMenu, QStringLiteral("UseGpu1"), QStringLiteral("Use GPU"), {},
+        {&settings::UseGpu,
+         &TJobSettings::UseGpu,
+         QStringLiteral("--no-gpu"),
+         true,
+         P::SettingsMenu,
+         QStringLiteral("UseGpu1"),
+         TRANSLATABLE(QStringLiteral("Use GPU")),
+         {},
          QStringLiteral("keep the recognizer on the processor even where a graphics card works")},
+        // Translation group: Recognition Options window
         {&settings::SkipSilence, &TJobSettings::SkipSilence, QStringLiteral("--skip-silence"),
          false, P::RecognitionWindow, QStringLiteral("CheckBoxSkipSilence"),
-         QStringLiteral("&Skip silence"),
-         QStringLiteral("Recognises only the stretches with a voice: fewer invented lines in "
-                        "silence and music."),
+         TRANSLATABLE(QStringLiteral("&Skip silence")),
+         TRANSLATABLE(
+             QStringLiteral("Recognises only the stretches with a voice: fewer invented lines in "
+                            "silence and music.")),
          QStringLiteral("recognise only the stretches with a voice (voice-activity detection)")},
-        {&settings::TranslateToEnglish, &TJobSettings::TranslateToEnglish,
-         QStringLiteral("--translate"), false, P::RecognitionWindow,
-         QStringLiteral("CheckBoxTranslate"), QStringLiteral("&Translate to English"), {},
+        {&settings::TranslateToEnglish,
+         &TJobSettings::TranslateToEnglish,
+         QStringLiteral("--translate"),
+         false,
+         P::RecognitionWindow,
+         QStringLiteral("CheckBoxTranslate"),
+         TRANSLATABLE(QStringLiteral("&Translate to English")),
+         {},
          QStringLiteral("translate the speech into English")},
+        // Translation group: Main window: Settings menu
         {&settings::TextFromTags, &TJobSettings::TextFromTags, QStringLiteral("--text-from-tags"),
          false, P::SettingsMenu, QStringLiteral("TextFromTags1"),
-         QStringLiteral("Use Lyrics From Audio Files"),
-         QStringLiteral("A file without a text of its own is aligned to the unsynced lyrics in "
-                        "its tags."),
+         TRANSLATABLE(QStringLiteral("Use Lyrics From Audio Files")),
+         TRANSLATABLE(
+             QStringLiteral("A file without a text of its own is aligned to the unsynced lyrics in "
+                            "its tags.")),
          QStringLiteral("align each file without --text to the unsynced lyrics in its tags")},
         {&settings::TextAsPrompt, &TJobSettings::TextAsPrompt, QStringLiteral("--text-prompt"),
          false, P::SettingsMenu, QStringLiteral("TextAsPrompt1"),
-         QStringLiteral("Text As Recognizer Prompt"),
-         QStringLiteral("The start of a job's text is the recognizer's prompt. A prompt of lyrics "
-                        "can make the recognizer repeat itself."),
+         TRANSLATABLE(QStringLiteral("Text As Recognizer Prompt")),
+         TRANSLATABLE(QStringLiteral(
+             "The start of a job's text is the recognizer's prompt. A prompt of lyrics "
+             "can make the recognizer repeat itself.")),
          QStringLiteral("give the start of a job's text to the recognizer as its prompt")},
         {&settings::SkipConverted, &TJobSettings::SkipConverted, QStringLiteral("--skip-existing"),
          false, P::SettingsMenu, QStringLiteral("SkipConverted1"),
-         QStringLiteral("Skip Files Already Converted"),
-         QStringLiteral("A file whose outputs all exist under their usual names is not converted "
-                        "again."),
+         TRANSLATABLE(QStringLiteral("Skip Files Already Converted")),
+         TRANSLATABLE(QStringLiteral(
+             "A file whose outputs all exist under their usual names is not converted "
+             "again.")),
          QStringLiteral("leave out a file whose outputs all exist already (a stopped batch "
                         "continues)")},
         {&settings::EmbedLyrics, &TJobSettings::EmbedLyrics, QStringLiteral("--embed-lyrics"),

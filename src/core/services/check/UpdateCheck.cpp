@@ -234,6 +234,7 @@ void TChecker::Record(const QString& entry) {
 // Windows are the interface thread's alone: the box is handed to it, and this thread waits until
 // the user has closed it.
 void TChecker::ShowImportant(const QString& text) {
+    // Translation group: Messages
     const QString caption = translate(QStringLiteral("IMPORTANT"));
     auto show = [&] { platform::dialogs().messageBox(text, caption, platform::MB_ICONWARNING); };
     QCoreApplication* app = QCoreApplication::instance();

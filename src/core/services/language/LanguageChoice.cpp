@@ -46,6 +46,7 @@ const QHash<QString, QString>& flagNames() {
         {QStringLiteral("Abkhazian"), QStringLiteral("ab")},
         {QStringLiteral("Norwegian"), QStringLiteral("no")},
         {QStringLiteral("Hindi"), QStringLiteral("in")},
+        {QStringLiteral("Indonesian"), QStringLiteral("id")},
     };
     return names;
 }

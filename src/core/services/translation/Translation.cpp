@@ -200,6 +200,19 @@ QString CurrentLanguagePath() {
     return state ? state->path : QString();
 }
 
+bool LanguageIsRightToLeft(const QString& languageName) {
+    // The languages of the Arabic and Hebrew scripts a language file may be named after.
+    static const QStringList rightToLeft = {
+        QStringLiteral("Arabic"), QStringLiteral("Hebrew"), QStringLiteral("Persian"),
+        QStringLiteral("Farsi"),  QStringLiteral("Urdu"),   QStringLiteral("Pashto"),
+        QStringLiteral("Sindhi"), QStringLiteral("Uyghur"), QStringLiteral("Yiddish"),
+        QStringLiteral("Dari"),   QStringLiteral("Dhivehi")};
+    for (const QString& name : rightToLeft)
+        if (languageName.startsWith(name, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 QString LocaleName2For(const QLocale& locale) {
     const QString xx = QStringLiteral("xx");
     if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage ||

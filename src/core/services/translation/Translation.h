@@ -21,6 +21,11 @@ public:
 // loaded, the language has no entry for it or the entry is empty.
 QString translate(const QString& text);
 
+// Marks an English interface text that a table keeps and the window passes through translate()
+// where it shows it, so that the key extraction (tools/i18n/extract.py) finds it. It is the text
+// itself: veltrino-cli shows the same rows in English.
+#define TRANSLATABLE(text) text
+
 // Loads the language from the program folder's "Languages" folder: the named file (name and
 // extension, no folder) or, for an empty name, the file LanguageCodes.csv maps the user's
 // interface language to. A missing folder, mapping or file leaves the interface in English.
@@ -39,6 +44,9 @@ QStringList LanguageList();
 QString CurrentLanguageName();
 // The loaded file's full path; empty when none was loaded.
 QString CurrentLanguagePath();
+// Whether the named language (a file name before ".lang.txt") is written right to left, so the
+// windows lay out from the right.
+bool LanguageIsRightToLeft(const QString& languageName);
 
 // The user's locale as language-COUNTRY (de-DE), or "xx" for the C/POSIX locale or when either
 // code is unknown.

@@ -26,6 +26,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ClientWidth = 446;
@@ -195,6 +197,7 @@ void TAboutBox::CreateControls() {
 void TAboutBox::FormCreate(const QIcon& appIcon) {
     FRain.SetAlphabet(QStringLiteral("kes"));
     StartRain();
+    // Translation group: About window
     QString caption = translate(QStringLiteral("About %s"));
     const qsizetype at = caption.indexOf(QStringLiteral("%s"));
     if (at >= 0)
@@ -203,6 +206,7 @@ void TAboutBox::FormCreate(const QIcon& appIcon) {
     Label2->setText(FProductName + QLatin1Char(' ') + FVersionText);
     BitBtn1->setText(translate(QStringLiteral("OK")));
     BitBtn2->setText(translate(QStringLiteral("Info")));
+    FitButtons();
     Credits1->setText(translate(QStringLiteral("Acknowledgements...")));
     Howtouninstall1->setText(translate(QStringLiteral("How to uninstall...")));
     LicensePrivacyPolicy1->setText(translate(QStringLiteral("License...")));
@@ -213,6 +217,17 @@ void TAboutBox::FormCreate(const QIcon& appIcon) {
     Label5->setToolTip(root);
     HighDPIImageYukle();
     PanelEgg->move((width() - PanelEgg->width()) / 2, (height() - PanelEgg->height()) / 2);
+}
+
+void TAboutBox::FitButtons() {
+    // The buttons share the panel's width right of the icon: 122 pixels each in English, at most
+    // what the panel holds in a language with longer captions.
+    constexpr int Left = 49, Gap = 6, Right = 5, Width = 122;
+    const int most = (Panel1->width() - Left - Gap - Right) / 2;
+    const int width =
+        std::min(most, std::max({Width, BitBtn1->sizeHint().width(), BitBtn2->sizeHint().width()}));
+    BitBtn1->setGeometry(Left, BitBtn1->y(), width, BitBtn1->height());
+    BitBtn2->setGeometry(Left + width + Gap, BitBtn2->y(), width, BitBtn2->height());
 }
 
 void TAboutBox::HighDPIImageYukle() {
@@ -458,6 +473,7 @@ void TAboutBox::LicensePrivacyPolicy1Click() {
     if (QFileInfo(path).isFile())
         platform::shell().openInTextEditor(path);
     else
+        // Translation group: Messages
         platform::dialogs().messageBox(translate(QStringLiteral("File not found!")),
                                        translate(QStringLiteral("License")),
                                        platform::MB_ICONERROR);

@@ -79,6 +79,8 @@ private:
     void WatchScreen(QScreen* screen);
     void DpiChanged();
     void PrepareCanvas();
+    // Widens the two buttons alike where a language's captions need more than their 122 pixels.
+    void FitButtons();
     QRegion CoveredByPanels() const;
     // One character's picture in one colour, drawn once and kept.
     QImage Glyph(QChar c, const TRainColour& colour);

@@ -22,8 +22,9 @@
 
 namespace {
 
-const QString LikeText = QStringLiteral("I like it!");
-const QString DislikeText = QStringLiteral("I dislike it!");
+// Translation group: Feedback window
+const QString LikeText = TRANSLATABLE(QStringLiteral("I like it!"));
+const QString DislikeText = TRANSLATABLE(QStringLiteral("I dislike it!"));
 const QString Endpoint = QStringLiteral("/php/feedback.php");
 
 
@@ -151,6 +152,7 @@ void TFeedbackForm::CreateControls() {
 
 void TFeedbackForm::FormCreate() {
     setWindowTitle(FIdentity.ProductName + QLatin1Char(' ') +
+                   // Translation group: Feedback window
                    translate(QStringLiteral("feedback")));
     Label1->setText(translate(QStringLiteral("We would really appreciate your feedback.")));
     Label2->setText(translate(QStringLiteral("What did you like or dislike?")));
@@ -276,6 +278,7 @@ void TFeedbackForm::BitBtn1Click() {
     const QString email = TrimmedOfControls(Edit1->text());
     if (!email.isEmpty() && !IsValidEmail(email)) {
         Edit1->setFocus();
+        // Translation group: Messages
         platform::dialogs().messageBox(translate(QStringLiteral("Invalid e-mail address!")),
                                        translate(QStringLiteral("Failure")),
                                        platform::MB_ICONERROR);

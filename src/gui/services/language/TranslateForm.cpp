@@ -5,6 +5,7 @@
 #include "core/services/check/Site.h"
 #include "core/services/language/LanguageChoice.h"
 #include "core/services/translation/Translation.h"
+#include "gui/parts/ElidedLabel.h"
 #include "gui/parts/WindowParts.h"
 
 #include <QAction>
@@ -83,11 +84,11 @@ QString TTranslateForm::LanguageAtOpen() {
 
 void TTranslateForm::CreateControls() {
     // The captions come from the language file the user picked: never read as markup.
-    Label1 = named(new QLabel(this), "Label1");
+    Label1 = named(new TElidedLabel(this), "Label1");
     Label1->setTextFormat(Qt::PlainText);
     Label1->setFont(tahoma(16));
     Label1->setGeometry(14, 8, 236, 22);
-    Label2 = named(new QLabel(this), "Label2");
+    Label2 = named(new TElidedLabel(this), "Label2");
     Label2->setTextFormat(Qt::PlainText);
     Label2->setFont(tahoma(16));
     Label2->setGeometry(14, 38, 236, 22);
@@ -169,7 +170,9 @@ void TTranslateForm::AddLanguage(const QString& language) {
 }
 
 void TTranslateForm::FormCreate() {
+    // Translation group: Language window
     setWindowTitle(translate(QStringLiteral("Language")));
+    // The labels have the room the English captions need; a longer language's are elided.
     Label1->setText(translate(QStringLiteral("User Interface Language:")));
     Label2->setText(translate(QStringLiteral("Translated by:")));
     Button1->setText(translate(QStringLiteral("OK")));

@@ -10,6 +10,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class TElidedLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -55,8 +56,8 @@ private:
     void AddLanguage(const QString& language);
 
 public:
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
+    TElidedLabel* Label1 = nullptr;
+    TElidedLabel* Label2 = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QPlainTextEdit* RichEdit1 = nullptr;
     QMenu* PopupMenu1 = nullptr;

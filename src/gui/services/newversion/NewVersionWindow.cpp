@@ -143,6 +143,7 @@ void TNewVer::FormCreate(const QString& productName, const QString& latestVersio
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect desk = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     move(desk.x() + desk.width() - width() - EdgeGap, desk.y() + EdgeGap);
+    // Translation group: Update notice window
     Label1->setText(translate(QStringLiteral("UPDATE AVAILABLE")));
     Label2->setText(translate(QStringLiteral("Click to download")) + QLatin1Char(' ') +
                     productName + QLatin1Char(' ') + latestVersion);
