@@ -1,6 +1,7 @@
 #include "core/app/review/SegmentEdits.h"
 
 #include "core/app/output/CueLayout.h"
+#include "core/services/translation/Translation.h"
 
 #include <QRegularExpression>
 
@@ -50,8 +51,10 @@ TTranscriptSegment withText(const TTranscriptSegment& line, const QString& text)
     return changed;
 }
 
+// The undo captions name the line in the interface language.
 QString lineName(qsizetype row) {
-    return QStringLiteral("line %1").arg(row + 1);
+    // Translation group: Review window
+    return translate(QStringLiteral("line %1")).arg(row + 1);
 }
 
 } // namespace

@@ -109,16 +109,19 @@ const QList<TSwitchOption>& SwitchOptions() {
                         "continues)")},
         {&settings::EmbedLyrics, &TJobSettings::EmbedLyrics, QStringLiteral("--embed-lyrics"),
          false, P::SettingsMenu, QStringLiteral("EmbedLyrics1"),
-         QStringLiteral("Write Lyrics Into Audio Files"),
-         QStringLiteral("After the outputs, the lyrics go into the MP3, FLAC, Ogg, Opus or M4A "
-                        "file's own tags, through a checked copy that replaces it."),
+         TRANSLATABLE(QStringLiteral("Write Lyrics Into Audio Files")),
+         TRANSLATABLE(
+             QStringLiteral("After the outputs, the lyrics go into the MP3, FLAC, Ogg, Opus or M4A "
+                            "file's own tags, through a checked copy that replaces it.")),
          QStringLiteral("write the lyrics into the source's tags (MP3 USLT/SYLT, FLAC/Ogg/Opus\n"
                         "LYRICS, M4A \u00a9lyr) through a checked copy that replaces it")},
+        // Translation group: Recognition Options window
         {&settings::SpeakerLabels, &TJobSettings::SpeakerLabels, QStringLiteral("--speakers"),
          false, P::RecognitionWindow, QStringLiteral("CheckBoxSpeakerLabels"),
-         QStringLiteral("Spea&ker labels"),
-         QStringLiteral("Names the speaker (Speaker 1, Speaker 2...) where the voice changes. "
-                        "Needs two speaker models (about 35 MB), downloaded once."),
+         TRANSLATABLE(QStringLiteral("Spea&ker labels")),
+         TRANSLATABLE(
+             QStringLiteral("Names the speaker (Speaker 1, Speaker 2...) where the voice changes. "
+                            "Needs two speaker models (about 35 MB), downloaded once.")),
          QStringLiteral("name the speakers where the voice changes; --speakers N (2 to 10) for\n"
                         "N speakers, --speakers auto (or alone) lets the speaker models count")},
     };
