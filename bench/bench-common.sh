@@ -103,6 +103,8 @@ bench_alternate() {
             batch "$b" "$b_tool" "$r"; batch "$a" "$a_tool" "$r"
         fi
     done
+}
+
 # Prints what kind of model a file is, for the benchmark's heading: the figures of a benchmark or
 # test model must not be read as a real model's.
 bench_model_label() {
