@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +43,11 @@ TEmbedOutcome notAttempted(const QString& why) {
             QStringLiteral("The lyrics were not written into the file: %1.").arg(why)};
 }
 
-// Removes the copy when it is not handed over.
+constexpr char kCopyPrefix[] = ".veltrino-lyrics-";
+
+// Removes the copy when it is not handed over. While it lives it holds a lock on the copy, so a
+// copy left behind by a process that died (SIGKILL, a crash) is known by its free lock and swept
+// away by the next writing into that folder.
 class TCopyFile {
 public:
     ~TCopyFile() {
@@ -49,6 +55,8 @@ public:
             ::close(FFd);
         if (!FPath.isEmpty())
             ::unlink(FPath.constData());
+        if (FLockFd >= 0)
+            ::close(FLockFd);
     }
     // Makes an empty file beside the original, with its extension (TagLib and ffmpeg read the
     // format from it); false and errno when it cannot be made.
@@ -59,11 +67,16 @@ public:
         const qsizetype dot = name.lastIndexOf('.');
         const QByteArray extension =
             dot > 0 && name.size() - dot <= 8 ? name.mid(dot) : QByteArray();
-        QByteArray pattern = folder + ".veltrino-lyrics-XXXXXX" + extension;
+        QByteArray pattern = folder + kCopyPrefix + "XXXXXX" + extension;
         FFd = ::mkostemps(pattern.data(), int(extension.size()), O_CLOEXEC);
         if (FFd < 0)
             return false;
         FPath = pattern;
+        // A description of its own: the lock stays through the closing of FFd and TagLib's
+        // openings until this object ends.
+        FLockFd = ::open(FPath.constData(), O_RDONLY | O_CLOEXEC);
+        if (FLockFd >= 0)
+            ::flock(FLockFd, LOCK_EX);
         return true;
     }
     int Fd() const { return FFd; }
@@ -78,8 +91,29 @@ public:
 
 private:
     int FFd = -1;
+    int FLockFd = -1;
     QByteArray FPath;
 };
+
+// Removes the copies in folder whose writer is gone (nobody holds their lock).
+void sweepAbandonedCopies(const QByteArray& folder) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, kCopyPrefix, sizeof kCopyPrefix - 1) != 0)
+            continue;
+        const QByteArray path = folder + entry->d_name;
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
 
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -224,6 +258,7 @@ TEmbedOutcome EmbedLyricsInFile(const TEmbedRequest& request) {
         return failed(problem);
     at(TEmbedStage::Checked);
 
+    sweepAbandonedCopies(folder);
     TCopyFile copy;
     if (!copy.Create(original))
         return failed(

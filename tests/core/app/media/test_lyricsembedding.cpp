@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -215,6 +217,29 @@ private Q_SLOTS:
         for (const TTranscriptSegment& s : transcript.Segments)
             wanted.append({s.StartMs, s.Text});
         QCOMPARE(lines, wanted);
+    }
+
+    // A copy left beside the file by a writer that died (nobody holds its lock) is removed by the
+    // next writing into that folder; a copy whose writer still holds it is left alone.
+    void abandonedCopiesAreSweptAway() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("song.flac"));
+        QVERIFY(QFile::copy(source(QStringLiteral("tone.flac")), path));
+        const QString abandoned = dir.filePath(QStringLiteral(".veltrino-lyrics-dead01.flac"));
+        const QString held = dir.filePath(QStringLiteral(".veltrino-lyrics-live01.flac"));
+        QVERIFY(QFile::copy(path, abandoned));
+        QVERIFY(QFile::copy(path, held));
+        const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX), 0);
+        TEmbedRequest request;
+        request.Path = path;
+        request.Lyrics = EmbeddedLyricsOf(songTranscript(2), TWriteOptions{});
+        QVERIFY(EmbedLyricsInFile(request).Ok());
+        ::close(holder);
+        QVERIFY(!QFileInfo::exists(abandoned));
+        QVERIFY(QFileInfo::exists(held));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
     void writingAgainReplacesTheLyrics() {
