@@ -13,6 +13,13 @@
 #include <functional>
 #include <utility>
 
+class QProcess;
+
+// A QProcess child started after this call ends with us however we end (SIGKILL, a crash), as
+// the runner's children do: killed with the window, a decoder or probe would otherwise go on
+// through its whole file. Call it before start().
+void EndWithParent(QProcess& process);
+
 namespace dosprocess {
 
 // A file descriptor that closes with its owner.

@@ -3,6 +3,7 @@
 #include "core/app/media/MediaDecoding.h"
 #include "core/app/media/ProgramPath.h"
 #include "core/platform/PathBytes.h"
+#include "core/process/ChildProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -184,6 +185,7 @@ QString AudioStreamHash(const QString& path, const QString& ffmpeg, int timeoutM
         return {};
     }
     QProcess process;
+    EndWithParent(process);
     process.setProgram(program);
     // "file:": a name with a colon is a file, not a protocol.
     process.setArguments({QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),

@@ -2,6 +2,7 @@
 
 #include "core/app/media/ProgramPath.h"
 #include "core/platform/PathBytes.h"
+#include "core/process/ChildProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -144,6 +145,7 @@ double askProber(const QString& path, const TDurationQuery& query) {
     if (target.Path().isEmpty())
         return 0;
     QProcess process;
+    EndWithParent(process);
     process.setProgram(program);
     process.setArguments({QStringLiteral("-v"), QStringLiteral("error"),
                           QStringLiteral("-show_entries"), QStringLiteral("format=duration"),

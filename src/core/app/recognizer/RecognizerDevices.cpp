@@ -1,4 +1,5 @@
 #include "core/app/recognizer/RecognizerDevices.h"
+#include "core/process/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,7 @@ QStringList RecognizerStartLines(const QString& tool, const QString& model,
         return {};
     file.close();
     QProcess process;
+    EndWithParent(process);
     process.setProcessChannelMode(QProcess::MergedChannels);
     // Not the user's current folder: a recognizer with loadable backends loads libraries from
     // the folder it is started in (see TConversionEngine::RunCommand).

@@ -2,6 +2,7 @@
 
 #include "core/app/media/MediaDecoding.h"
 #include "core/platform/TextLines.h"
+#include "core/process/ChildProcess.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -15,7 +16,6 @@
 #include <csignal>
 #include <cstring>
 #include <limits>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 // ---- Buckets -----------------------------------------------------------------------------
@@ -258,14 +258,7 @@ std::optional<TWaveformPeaks> ffmpegPeaks(const QString& media, const QString& f
          QStringLiteral("-dn"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
          QString::number(kDecodeRate), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
          QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("pipe:1")});
-    // The decoder ends with us however we end (as the runner's children do): killed with the
-    // window, it would otherwise go on through the whole file. The check after the request
-    // covers a parent that went before it was made.
-    const pid_t parent = ::getpid();
-    decoder.setChildProcessModifier([parent] {
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
-            ::_exit(127);
-    });
+    EndWithParent(decoder);
     decoder.start(QIODevice::ReadOnly);
     if (!decoder.waitForStarted()) {
         *problem = QStringLiteral("ffmpeg could not be started: ") + decoder.errorString();
