@@ -44,10 +44,9 @@ QString home() {
 }
 
 QString sourceRoot() {
-    // This file lives in <root>/tests/support.
-    return QFileInfo(QStringLiteral(__FILE__))
-        .absoluteDir()
-        .absoluteFilePath(QStringLiteral("../.."));
+    // Given by the build: __FILE__ is relative to the build folder when a compiler cache
+    // rewrites paths, and the tests run from elsewhere.
+    return QDir::cleanPath(QStringLiteral(VELTRINO_SOURCE_ROOT));
 }
 
 QString sharedTestData(const QString& name) {
