@@ -279,6 +279,17 @@ void ParseFetch(TArgumentWalker& walker, TCliRequest& r) {
                 r.Error = Bad(arg, *value, QStringLiteral("an https:// address"));
             else
                 o.Repository = *value;
+        } else if (arg == QStringLiteral("--sha256")) {
+            const std::optional<QString> value = walker.TakeValue();
+            static const QRegularExpression named(
+                QStringLiteral("^([A-Za-z0-9._-]+\\.onnx)=([0-9a-fA-F]{64})$"));
+            const QRegularExpressionMatch match = named.match(value.value_or(QString()));
+            if (!value || value->isEmpty())
+                r.Error = Missing(arg);
+            else if (!match.hasMatch())
+                r.Error = Bad(arg, *value, QStringLiteral("FILE.onnx=64 hexadecimal digits"));
+            else
+                o.Sha256.insert(match.captured(1), match.captured(2).toLower());
         } else if (arg == QStringLiteral("--quiet") || arg == QStringLiteral("-q")) {
             o.Quiet = true;
         } else if (arg.startsWith(QLatin1Char('-'))) {
@@ -293,12 +304,25 @@ void ParseFetch(TArgumentWalker& walker, TCliRequest& r) {
         return;
     if (model.isEmpty()) {
         r.Error =
-            QStringLiteral("fetch needs a model: %1").arg(ModelKeys().join(QStringLiteral(", ")));
+            QStringLiteral("fetch needs a model: %1, speakers")
+                .arg(ModelKeys().join(QStringLiteral(", ")));
+        return;
+    }
+    if (model.toLower() == QStringLiteral("speakers")) {
+        o.Speakers = true;
+        // Two files, each with its published SHA-256: one SHA-1 cannot stand for them.
+        if (!o.Sha1.isEmpty())
+            r.Error = QStringLiteral("--sha1 is for a speech model; give --sha256 for speakers");
+        return;
+    }
+    if (!o.Sha256.isEmpty()) {
+        r.Error = QStringLiteral("--sha256 is for the speaker models; give --sha1 for a speech "
+                                 "model");
         return;
     }
     o.ModelIndex = ModelIndexOf(model);
     if (o.ModelIndex < 0)
-        r.Error = QStringLiteral("unknown model \"%1\" (%2)")
+        r.Error = QStringLiteral("unknown model \"%1\" (%2, speakers)")
                       .arg(model, ModelKeys().join(QStringLiteral(", ")));
 }
 

@@ -5,6 +5,7 @@
 #include "core/app/settings/JobSettings.h"
 
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -27,10 +28,14 @@ struct TConvertOptions {
 };
 
 struct TFetchOptions {
-    int ModelIndex = -1;
+    int ModelIndex = -1;   // a speech model; -1 with Speakers
+    bool Speakers = false; // "speakers": the two speaker-label models
     QString Repository; // https base address; empty: the build's repository
     QString CaFile;     // an extra certificate authority trusted besides the system's
     QString Sha1;       // lower-case hex the file must have; empty: the published sum
+    // Speaker models: file name ("segmentation-3.0.onnx") -> lower-case hex SHA-256 it must have
+    // instead of the published one.
+    QHash<QString, QString> Sha256;
     bool Quiet = false;
 };
 

@@ -14,8 +14,9 @@ recognizer, models and output rules as the Veltrino window.
 
 Commands:
   convert PATH...   convert audio files and folders (folders are scanned for audio files)
-  models            list the speech models and whether they are present
-  fetch MODEL       download a speech model into the data folder
+  models            list the speech and speaker models and whether they are present
+  fetch MODEL       download a speech model (or "speakers": the speaker-label models) into
+                    the data folder
 
 Options:
   -h, --help        this text; "veltrino-cli COMMAND --help" describes a command
@@ -63,11 +64,15 @@ Downloads a model (base, small, medium, large or large-turbo) over HTTPS into th
 The body is saved as "<file>.part", checked against the published SHA-1 and renamed; a download
 that was stopped or failed resumes from its ".part" file. The base model is fetched only where
 it is missing: a build from source keeps it beside the recognizer, a package leaves it out.
+"speakers" downloads the two models speaker labels need (35.3 MB) into the data folder's
+"speakers" folder, each checked against its published SHA-256; with --repository they come
+from that mirror's resolve/main/ under their file names.
 
 Options:
   --repository URL    the repository's https:// base address instead of the built-in one
   --ca-file FILE      trust this certificate authority besides the system's
   --sha1 SUM          the SHA-1 the file must have instead of the published one
+  --sha256 FILE=SUM   for speakers: the SHA-256 a file must have instead of the published one
   --quiet, -q         print errors only
   -h, --help          this text
 )";

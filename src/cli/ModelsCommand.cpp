@@ -9,9 +9,11 @@
 #include "core/models/DownloaderThread.h"
 #include "core/models/ModelCatalogue.h"
 #include "core/models/ModelRepository.h"
+#include "core/models/SpeakerModels.h"
 #include "core/platform/Curl.h"
 #include "core/platform/Paths.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -112,6 +114,17 @@ QString ModelTable(const TProgramPlace& place) {
                 .arg(QFileInfo::exists(path) ? QStringLiteral("yes") : QStringLiteral("no"), -7)
                 .arg(path);
     }
+    // The speaker-label models, fetched together as "speakers".
+    for (const TSpeakerModelInfo& model : SpeakerModelCatalogue()) {
+        const QString path = place.DataFolder + model.LocalName;
+        table += QStringLiteral("%1 %2 %3 %4 %5\n")
+                     .arg(QStringLiteral("speakers"), -12)
+                     .arg(QStringLiteral("%1 MB").arg(double(model.Size) / 1e6, 0, 'f', 1), -8)
+                     .arg(QFileInfo(model.LocalName).fileName(), -21)
+                     .arg(QFileInfo::exists(path) ? QStringLiteral("yes") : QStringLiteral("no"),
+                          -7)
+                     .arg(path);
+    }
     return table;
 }
 
@@ -137,30 +150,14 @@ QString DeviceText(const TProgramPlace& place) {
     return text;
 }
 
-int RunFetch(const TFetchOptions& options, const TProgramPlace& place) {
-    const TModelInfo& model = ModelCatalogue().at(options.ModelIndex);
-    // A missing base model goes to the data folder, as the window's download puts it.
-    const QString target = ModelPath(model, place);
-    if (QFileInfo::exists(target)) {
-        if (!options.Quiet)
-            std::fprintf(stderr, "Already present: %s\n",
-                         TerminalText(target).toLocal8Bit().constData());
-        return 0;
-    }
-    // The same mirror setting the window reads from settings.ini, checked when parsed.
-    if (!options.Repository.isEmpty())
-        setModelBaseUrl(options.Repository);
-    // A mirror may serve another build of the model; the catalogue's table of sums is the one
-    // place the expected sum can be changed, and only for this process.
-    if (!options.Sha1.isEmpty())
-        setPublishedSha1Overrides(QHash<QString, QString>{{model.LocalName, options.Sha1}});
-    if (!options.CaFile.isEmpty())
-        platform::setExtraCaFile(options.CaFile);
+namespace {
 
+// One file over HTTPS into its place: 0 downloaded, 1 failed, 130 stopped (its ".part" file
+// kept: the next fetch resumes it).
+int DownloadOne(const QString& url, const QString& target, const QString& name,
+                const TFetchOptions& options) {
     TConsoleDownload steps(options.Quiet, ::isatty(STDERR_FILENO) != 0);
-    const QString url =
-        model.InWhisperFolder ? BaseModelDownloadUrl() : ModelDownloadUrl(model.LocalName);
-    TDownloaderThread download(url, target, model.LocalName, steps);
+    TDownloaderThread download(url, target, name, steps);
     TStopSignals stop;
     QObject::connect(&stop, &TStopSignals::stopRequested, &download,
                      [&download] { download.CancelByUser(); });
@@ -181,8 +178,77 @@ int RunFetch(const TFetchOptions& options, const TProgramPlace& place) {
     worker.join();
     if (!escaped.isEmpty())
         PrintError(escaped);
-    // A stopped download keeps its ".part" file: the next fetch resumes it.
     if (stop.Received())
         return 130;
     return steps.Succeeded() ? 0 : 1;
+}
+
+void ApplyConnectionOptions(const TFetchOptions& options) {
+    // The same mirror setting the window reads from settings.ini, checked when parsed.
+    if (!options.Repository.isEmpty())
+        setModelBaseUrl(options.Repository);
+    if (!options.CaFile.isEmpty())
+        platform::setExtraCaFile(options.CaFile);
+}
+
+// The speaker models that are missing, one after the other; a failure or a stop ends the
+// fetch (a model already in place stays).
+int FetchSpeakerModels(const TFetchOptions& options, const TProgramPlace& place) {
+    const QList<TSpeakerModelInfo> missing = MissingSpeakerModels(place.DataFolder);
+    if (missing.isEmpty()) {
+        if (!options.Quiet)
+            std::fprintf(stderr, "Already present: %s\n",
+                         TerminalText(SpeakerSegmentationFile(place.DataFolder) +
+                                      QStringLiteral(", ") +
+                                      SpeakerEmbeddingFile(place.DataFolder))
+                             .toLocal8Bit()
+                             .constData());
+        return 0;
+    }
+    ApplyConnectionOptions(options);
+    // A mirror may serve other builds of the models: their sums replace the published ones for
+    // this process (a file not named keeps its size and ONNX checks only).
+    if (!options.Sha256.isEmpty())
+        setPublishedSha1Overrides(options.Sha256);
+    if (!options.Quiet)
+        std::fprintf(stderr, "Speaker models to download: %.1f MB\n%s\n",
+                     double(SpeakerDownloadSize(missing)) / 1e6,
+                     SpeakerModelCredits().toLocal8Bit().constData());
+    for (const TSpeakerModelInfo& model : missing) {
+        const QString target = place.DataFolder + model.LocalName;
+        // The downloader writes beside the target: its folder must exist first.
+        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+            PrintError(QStringLiteral("the folder of %1 could not be made").arg(target));
+            return 1;
+        }
+        const int status = DownloadOne(SpeakerModelDownloadUrl(model), target,
+                                       QFileInfo(model.LocalName).fileName(), options);
+        if (status != 0)
+            return status;
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunFetch(const TFetchOptions& options, const TProgramPlace& place) {
+    if (options.Speakers)
+        return FetchSpeakerModels(options, place);
+    const TModelInfo& model = ModelCatalogue().at(options.ModelIndex);
+    // A missing base model goes to the data folder, as the window's download puts it.
+    const QString target = ModelPath(model, place);
+    if (QFileInfo::exists(target)) {
+        if (!options.Quiet)
+            std::fprintf(stderr, "Already present: %s\n",
+                         TerminalText(target).toLocal8Bit().constData());
+        return 0;
+    }
+    ApplyConnectionOptions(options);
+    // A mirror may serve another build of the model; the catalogue's table of sums is the one
+    // place the expected sum can be changed, and only for this process.
+    if (!options.Sha1.isEmpty())
+        setPublishedSha1Overrides(QHash<QString, QString>{{model.LocalName, options.Sha1}});
+    const QString url =
+        model.InWhisperFolder ? BaseModelDownloadUrl() : ModelDownloadUrl(model.LocalName);
+    return DownloadOne(url, target, model.LocalName, options);
 }

@@ -6,8 +6,10 @@
 #include "TestEnvironment.h"
 
 #include "core/models/ModelCatalogue.h"
+#include "core/models/SpeakerModels.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -88,6 +90,19 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("fetch"), QStringLiteral("small"),
                            QStringLiteral("--repository"), QStringLiteral("http://example.org")}
             << QByteArray("bad value \"http://example.org\" for --repository");
+        const QString sum = QString(64, QLatin1Char('a'));
+        QTest::newRow("fetch speakers with a sha1")
+            << QStringList{QStringLiteral("fetch"), QStringLiteral("speakers"),
+                           QStringLiteral("--sha1"), QString(40, QLatin1Char('a'))}
+            << QByteArray("--sha1 is for a speech model; give --sha256 for speakers");
+        QTest::newRow("fetch a speech model with a sha256")
+            << QStringList{QStringLiteral("fetch"), QStringLiteral("small"),
+                           QStringLiteral("--sha256"), QStringLiteral("model.onnx=") + sum}
+            << QByteArray("--sha256 is for the speaker models");
+        QTest::newRow("fetch sha256 without a file name")
+            << QStringList{QStringLiteral("fetch"), QStringLiteral("speakers"),
+                           QStringLiteral("--sha256"), sum}
+            << ("bad value \"" + sum.toLatin1() + "\" for --sha256");
     }
     void usageErrors() {
         QFETCH(QStringList, args);
@@ -135,11 +150,25 @@ private Q_SLOTS:
         QFile::remove(program.folder() + QStringLiteral("/ggml-medium.bin"));
         QCOMPARE(r.exitCode, 0);
         const QList<QByteArray> lines = r.outLines();
-        QCOMPARE(lines.size(), 8);
+        QCOMPARE(lines.size(), 10);
         QVERIFY(lines.at(0).startsWith("MODEL"));
+        // The speaker models, neither present here, in the data folder's "speakers" folder.
+        for (int i = 0; i < 2; ++i) {
+            const TSpeakerModelInfo& model = SpeakerModelCatalogue().at(i);
+            const QStringList columns =
+                QString::fromUtf8(lines.at(6 + i)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QCOMPARE(columns.mid(0, 5),
+                     (QStringList{QStringLiteral("speakers"),
+                                  QString::number(double(model.Size) / 1e6, 'f', 1),
+                                  QStringLiteral("MB"), QFileInfo(model.LocalName).fileName(),
+                                  QStringLiteral("no")}));
+            QVERIFY(lines.at(6 + i).endsWith(
+                (QLatin1Char(' ') + program.folder() + QLatin1Char('/') + model.LocalName)
+                    .toUtf8()));
+        }
         // The recognizer double prints no Vulkan lines, as a processor-only whisper-cli.
-        QCOMPARE(lines.at(6), QByteArray());
-        QCOMPARE(lines.at(7), QByteArray("Graphics cards: none (this whisper-cli is built for the "
+        QCOMPARE(lines.at(8), QByteArray());
+        QCOMPARE(lines.at(9), QByteArray("Graphics cards: none (this whisper-cli is built for the "
                                          "processor only)"));
         const QStringList keys{QStringLiteral("base"), QStringLiteral("small"),
                                QStringLiteral("medium"), QStringLiteral("large"),
@@ -180,6 +209,70 @@ private Q_SLOTS:
         QCOMPARE(server.requests().first().value(QStringLiteral("path")).toString(),
                  QStringLiteral("/fixed/%1/resolve/main/ggml-small.bin").arg(Size));
         QVERIFY(QFile::remove(target));
+    }
+
+    // "speakers" fetches both speaker models from the mirror under their file names, each checked
+    // by its SHA-256, into the data folder's "speakers" folder; a second fetch finds them there.
+    void fetchSpeakersFromTheMirror() {
+        const QString script = ModelServerScript();
+        if (script.isEmpty())
+            QSKIP("model_server.py is not in tests/support or tests/models");
+        ModelServer server;
+        QVERIFY2(server.start(script), qPrintable(server.error()));
+        constexpr qint64 Size = 300001;
+        QStringList args{QStringLiteral("fetch"), QStringLiteral("speakers"),
+                         QStringLiteral("--repository"),
+                         server.baseUrl(QStringLiteral("fixed"), Size), QStringLiteral("--ca-file"),
+                         server.caFile()};
+        QStringList paths;
+        for (const TSpeakerModelInfo& model : SpeakerModelCatalogue()) {
+            const QString name = QFileInfo(model.LocalName).fileName();
+            args << QStringLiteral("--sha256")
+                 << name + QLatin1Char('=') +
+                        QString::fromLatin1(QCryptographicHash::hash(ModelServer::body(Size, name),
+                                                                     QCryptographicHash::Sha256)
+                                                .toHex());
+            paths << QStringLiteral("/fixed/%1/resolve/main/%2").arg(Size).arg(name);
+        }
+        const QString folder = program.folder() + QStringLiteral("/speakers");
+        const auto cleanup = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+        CliResult r = program.run(args);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY2(r.err.contains("Speaker models to download: 35.3 MB"), r.err.constData());
+        QVERIFY2(r.err.contains("WeSpeaker CAM++ trained on VoxCeleb") &&
+                     r.err.contains("CC BY 4.0"),
+                 r.err.constData());
+        for (const TSpeakerModelInfo& model : SpeakerModelCatalogue())
+            QCOMPARE(testenv::readFile(program.folder() + QLatin1Char('/') + model.LocalName),
+                     ModelServer::body(Size, QFileInfo(model.LocalName).fileName()));
+        QStringList asked;
+        for (const QJsonObject& request : server.requests())
+            asked << request.value(QStringLiteral("path")).toString();
+        QCOMPARE(asked, paths);
+
+        r = program.run(args);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY2(r.err.contains("Already present: "), r.err.constData());
+        QCOMPARE(server.requests().size(), 2);
+    }
+
+    // Without a sum given, the published SHA-256 holds: the mirror's other body is refused and
+    // no model is left in place.
+    void fetchSpeakersRefusesAnotherBody() {
+        const QString script = ModelServerScript();
+        if (script.isEmpty())
+            QSKIP("model_server.py is not in tests/support or tests/models");
+        ModelServer server;
+        QVERIFY2(server.start(script), qPrintable(server.error()));
+        const QString folder = program.folder() + QStringLiteral("/speakers");
+        const auto cleanup = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+        const CliResult r = program.run(
+            {QStringLiteral("fetch"), QStringLiteral("speakers"), QStringLiteral("--repository"),
+             server.baseUrl(QStringLiteral("fixed"), 5000), QStringLiteral("--ca-file"),
+             server.caFile()});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(server.requests().size(), 1); // the first failure ends the fetch
+        QVERIFY(!QFileInfo::exists(SpeakerSegmentationFile(program.folder() + QLatin1Char('/'))));
     }
 
     void fetchRefusesAWrongSum() {

@@ -76,12 +76,16 @@ public:
         return result;
     }
 
-    // The body the server sends for a size: the model magic, then byte i = i % 251.
-    static QByteArray body(qint64 size) {
+    // The body the server sends for a size: the model magic (an ONNX file's for a name ending
+    // ".onnx"), then byte i = i % 251.
+    static QByteArray body(qint64 size, const QString& name = QString()) {
         QByteArray bytes(size, Qt::Uninitialized);
         for (qint64 i = 0; i < size; ++i)
             bytes[i] = char(i % 251);
-        bytes.replace(0, qMin<qint64>(4, size), QByteArray("lmgg").left(size));
+        const QByteArray magic = name.endsWith(QLatin1String(".onnx"))
+                                     ? QByteArrayLiteral("\x08onx")
+                                     : QByteArrayLiteral("lmgg");
+        bytes.replace(0, qMin<qint64>(4, size), magic.left(size));
         return bytes;
     }
 

@@ -5,7 +5,8 @@ Creates a certificate authority and a server certificate for 127.0.0.1 with open
 listens on 127.0.0.1 (port chosen by the system), and prints "READY <port>" when it accepts.
 
 Addresses have the form /<mode>/<size>/resolve/main/<name>; the body is <size> bytes that begin
-with the model magic "lmgg" followed by byte i = i % 251. Modes:
+with the model magic "lmgg" (for a name ending ".onnx" the byte 0x08 and "onx", as an ONNX file
+begins) followed by byte i = i % 251. Modes:
   fixed     Content-Length and the whole body
   chunked   the body in chunks, no length
   gzip      the body gzip-compressed, with the compressed length
@@ -45,21 +46,22 @@ PATTERN = bytes(range(PERIOD)) * 4200
 PATTERN_VIEW = memoryview(PATTERN)  # slices of it are not copies
 PIECE = 1 << 20
 MAGIC = b"lmgg"
+ONNX_MAGIC = b"\x08onx"
 WAIT_LIMIT = 30.0  # seconds any held response waits at most
 PAGE = b"<html><body><h1>Welcome to the hotel network</h1></body></html>\n"
 
 
-def body_piece(offset, length):
+def body_piece(offset, length, magic=MAGIC):
     start = offset % PERIOD
     data = PATTERN_VIEW[start:start + length]
-    if offset < len(MAGIC):
-        head = MAGIC[offset:]
+    if offset < len(magic):
+        head = magic[offset:]
         data = head[:length] + data[len(head):]
     return data
 
 
-def whole_body(size):
-    return b"".join(body_piece(o, min(PIECE, size - o)) for o in range(0, size, PIECE))
+def whole_body(size, magic=MAGIC):
+    return b"".join(body_piece(o, min(PIECE, size - o), magic) for o in range(0, size, PIECE))
 
 
 def make_certificates(folder):
@@ -103,6 +105,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             mode, size = parts[1], int(parts[2])
         except (IndexError, ValueError):
             return self.simple(404, b"no such address\n")
+        self.magic = ONNX_MAGIC if parts[-1].endswith(".onnx") else MAGIC
         if mode.startswith("redirect-"):
             target = "/" + "/".join([mode[len("redirect-"):]] + parts[2:])
             self.send_response(302)
@@ -116,7 +119,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if mode in ("chunked", "holdchunked"):
             return self.chunked(mode, size, parts[-1])
         if mode == "gzip":
-            packed = gzip.compress(whole_body(size))
+            packed = gzip.compress(whole_body(size, self.magic))
             self.send_response(200)
             self.send_header("Content-Encoding", "gzip")
             self.send_header("Content-Length", str(len(packed)))
@@ -140,7 +143,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         for offset in range(0, size, 65536):
             if mode == "holdchunked" and offset == size // 2 // 65536 * 65536:
                 self.wait_for_release(name)
-            data = body_piece(offset, min(65536, size - offset))
+            data = body_piece(offset, min(65536, size - offset), self.magic)
             self.wfile.write(b"%x\r\n" % len(data) + data + b"\r\n")
         self.wfile.write(b"0\r\n\r\n")
 
@@ -198,7 +201,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def send_range(self, start, end):
         for offset in range(start, end, PIECE):
-            self.wfile.write(body_piece(offset, min(PIECE, end - offset)))
+            self.wfile.write(body_piece(offset, min(PIECE, end - offset), self.magic))
 
     def wait_for_peer_to_leave(self):
         deadline = time.monotonic() + WAIT_LIMIT

@@ -40,6 +40,11 @@ QString ModelBaseUrl() {
     return baseChosen.isEmpty() ? DefaultModelBaseUrl() : baseChosen;
 }
 
+bool ModelMirrorChosen() {
+    const std::lock_guard guard(baseLock);
+    return !baseOverride.isEmpty() || !baseChosen.isEmpty();
+}
+
 void setModelBaseUrlForTests(const QString& baseUrl) {
     const std::lock_guard guard(baseLock);
     baseOverride = baseUrl;

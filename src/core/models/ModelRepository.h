@@ -12,6 +12,8 @@ bool IsUsableRepositoryAddress(const QString& address);
 // The user's mirror (the "ModelRepository" setting); empty means the build's address. An address
 // that is not usable is refused: false, and the build's address is used.
 bool setModelBaseUrl(const QString& address);
+// Whether a repository other than the build's is in use (the user's mirror or a test's).
+bool ModelMirrorChosen();
 // Tests point the repository at their own local server; an empty address restores the default.
 void setModelBaseUrlForTests(const QString& baseUrl);
 

@@ -15,7 +15,7 @@ struct TSpeakerModelInfo {
     QString Url;       // https, pinned to a revision where the host allows it
     qint64 Size = 0;   // bytes
     QString Sha256;    // lower-case hex
-    QString Licence;   // of the weights, for the credits
+    QString Credit;    // who made the weights and under which licence, shown before a download
 };
 
 // Segmentation first, then embedding.
@@ -25,6 +25,14 @@ QString SpeakerSegmentationFile(const QString& dataFolder);
 QString SpeakerEmbeddingFile(const QString& dataFolder);
 // The models missing from the data folder, in catalogue order.
 QList<TSpeakerModelInfo> MissingSpeakerModels(const QString& dataFolder);
+// Where a speaker model is downloaded from: its published address, or, when the user has chosen a
+// mirror of the model repository, the mirror's "resolve/main/" and the model's file name
+// ("segmentation-3.0.onnx") — a mirror holds the speaker models beside the speech models, so one
+// setting serves a network that cannot reach the public hosts.
+QString SpeakerModelDownloadUrl(const TSpeakerModelInfo& model);
+// The models' credits, one line each, as the user is shown them before downloading: the
+// embedding model's licence (CC BY 4.0) asks for its makers to be named.
+QString SpeakerModelCredits();
 // The bytes a download of those models takes.
 qint64 SpeakerDownloadSize(const QList<TSpeakerModelInfo>& models);
 // The published SHA-256 of a data-folder file name ("segmentation-3.0.onnx"); empty when it is

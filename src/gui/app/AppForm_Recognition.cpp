@@ -51,12 +51,14 @@ bool TAppForm::OfferSpeakerModels() {
     const int answer = platform::dialogs().captionedMessageDialog(
         translate(QStringLiteral("Speaker labels need two speaker models (%s MB), downloaded "
                                  "once. Download them now?"))
-            .replace(QStringLiteral("%s"), megabytes),
+                .replace(QStringLiteral("%s"), megabytes) +
+            // The makers and licences, as their licences ask: names, not to be translated.
+            QStringLiteral("\n\n") + SpeakerModelCredits(),
         platform::DialogKind::Confirmation, {QStringLiteral("Yes"), QStringLiteral("No")},
         translate(QStringLiteral("Download Speaker Models?")));
     if (answer != platform::IDYES)
         return false;
     for (const TSpeakerModelInfo& model : missing)
-        DownloadFileTo(model.Url, FDataFolder + model.LocalName);
+        DownloadFileTo(SpeakerModelDownloadUrl(model), FDataFolder + model.LocalName);
     return RunningDownloads() > 0;
 }

@@ -7,6 +7,7 @@
 #include "core/models/ModelRepository.h"
 #include "core/models/SpeakerModels.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 class TestDownloadDecisions : public QObject {
@@ -138,6 +139,22 @@ private Q_SLOTS:
         QCOMPARE(PublishedSum(QStringLiteral("segmentation-3.0.onnx")), QStringLiteral("ab"));
         QCOMPARE(PublishedSum(QStringLiteral("ggml-small.bin")), QString());
         setPublishedSha1Overrides(std::nullopt);
+    }
+
+    // The speaker models follow the user's mirror; without one they come from where they are
+    // published.
+    void speakerModelsFollowTheMirror() {
+        const TSpeakerModelInfo& segmentation = SpeakerModelCatalogue().at(0);
+        QCOMPARE(SpeakerModelDownloadUrl(segmentation), segmentation.Url);
+        QVERIFY(setModelBaseUrl(QStringLiteral("https://mirror.example/models/")));
+        const auto restore = qScopeGuard([] { setModelBaseUrl({}); });
+        QCOMPARE(SpeakerModelDownloadUrl(segmentation),
+                 QStringLiteral("https://mirror.example/models/resolve/main/segmentation-3.0.onnx"));
+        QCOMPARE(SpeakerModelDownloadUrl(SpeakerModelCatalogue().at(1)),
+                 QStringLiteral("https://mirror.example/models/resolve/main/"
+                                "wespeaker-en-voxceleb-campplus.onnx"));
+        setModelBaseUrl({});
+        QCOMPARE(SpeakerModelDownloadUrl(segmentation), segmentation.Url);
     }
 
     void modelBody() {

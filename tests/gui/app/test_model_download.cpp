@@ -8,6 +8,7 @@
 #include "core/models/DownloadCheck.h"
 #include "core/models/ModelCatalogue.h"
 #include "core/models/ModelRepository.h"
+#include "core/models/SpeakerModels.h"
 #include "core/platform/Curl.h"
 
 #include <QAction>
@@ -581,8 +582,9 @@ private Q_SLOTS:
     // like any other wrong body, into its own folder under the data folder.
     void aSpeakerModelMustBeOnnx() {
         DownloadWindow w;
+        // The server sends a speech model's body under a name that is not ONNX.
         const QString address =
-            server.baseUrl(QStringLiteral("fixed"), FiveMB) + QStringLiteral("/resolve/main/model.onnx");
+            server.baseUrl(QStringLiteral("fixed"), FiveMB) + QStringLiteral("/resolve/main/model.bin");
         w.form.DownloadFileTo(address, w.dataPath(QStringLiteral("speakers/segmentation-3.0.onnx")));
         QVERIFY(w.waitUntilEnded());
         verifyFailure(w, QStringLiteral("speakers/segmentation-3.0.onnx"),
@@ -788,6 +790,47 @@ private Q_SLOTS:
             QCOMPARE(w.dialogs().busyDepth, 0);
         }
         server.release(QStringLiteral("ggml-small.bin"));
+    }
+
+    // With a mirror chosen, the speaker models come from it, beside the speech models, after
+    // the user agreed to the size; each lands checked under its own name in "speakers/".
+    void speakerModelsComeFromTheMirror() {
+        constexpr qint64 Size = 70000;
+        serve(QStringLiteral("fixed"), Size);
+        QHash<QString, QString> sums;
+        for (const TSpeakerModelInfo& model : SpeakerModelCatalogue()) {
+            const QString name = QFileInfo(model.LocalName).fileName();
+            sums.insert(name, QString::fromLatin1(
+                                  QCryptographicHash::hash(ModelServer::body(Size, name),
+                                                           QCryptographicHash::Sha256)
+                                      .toHex()));
+        }
+        setPublishedSha1Overrides(sums);
+        DownloadWindow w;
+        w.dialogs().nextAnswers.enqueue(platform::IDYES);
+        QVERIFY(w.form.OfferSpeakerModels());
+        // The size first, and the makers and licences the models' terms ask to be named.
+        const QString question = w.dialogs().boxes.first().text;
+        QVERIFY2(question.contains(QStringLiteral("(35.3 MB)")), qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("MIT licence")) &&
+                     question.contains(QStringLiteral("CC BY 4.0")),
+                 qPrintable(question));
+        QVERIFY(w.waitUntilEnded());
+        QStringList paths;
+        for (const QJsonObject& request : server.requests())
+            paths.append(request.value(QStringLiteral("path")).toString());
+        paths.sort();
+        QCOMPARE(paths,
+                 (QStringList{remotePath(QStringLiteral("fixed"), "segmentation-3.0.onnx", Size),
+                              remotePath(QStringLiteral("fixed"),
+                                         "wespeaker-en-voxceleb-campplus.onnx", Size)}));
+        for (const TSpeakerModelInfo& model : SpeakerModelCatalogue())
+            QCOMPARE(w.contents(model.LocalName),
+                     ModelServer::body(Size, QFileInfo(model.LocalName).fileName()));
+        QCOMPARE(w.dialogs().boxes.size(), 1); // the question, no error
+        // Both present: nothing more is asked.
+        QVERIFY(!w.form.OfferSpeakerModels());
+        QCOMPARE(w.dialogs().boxes.size(), 1);
     }
 };
 
