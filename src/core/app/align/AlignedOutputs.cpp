@@ -1,6 +1,7 @@
 #include "core/app/align/AlignedOutputs.h"
 
 #include "core/app/output/CueLayout.h"
+#include "core/app/output/SpeakerLabels.h"
 #include "core/app/output/TimeText.h"
 #include "core/app/output/formats/LrcFormat.h"
 #include "core/app/output/formats/SrtFormat.h"
@@ -48,13 +49,20 @@ QStringList lrcLines(const TAlignedText& aligned, const QList<TTimedWord>& words
                      bool wordTimed) {
     const QList<TTranscriptSegment>& segments = aligned.Transcript.Segments;
     QStringList lines;
+    TSpeakerChanges speakers;
     qsizetype first = 0;
     for (qsizetype k = 0; k < segments.size(); ++k) {
         const TTranscriptSegment& segment = segments[k];
         const qsizetype last = first + segment.Words.size() - 1;
-        lines.append(wordTimed ? WordTimedLrcLine(words.mid(first, last - first + 1))
-                               : QLatin1Char('[') + LrcTime(segment.StartMs) +
-                                     QStringLiteral("] ") + segment.Text);
+        QString line = wordTimed ? WordTimedLrcLine(words.mid(first, last - first + 1))
+                                 : QLatin1Char('[') + LrcTime(segment.StartMs) +
+                                       QStringLiteral("] ") + segment.Text;
+        const QString prefix = speakers.PrefixFor(segment.Speaker);
+        if (!prefix.isEmpty())
+            line.insert(wordTimed ? line.indexOf(QLatin1Char(']')) + 1
+                                  : line.indexOf(QStringLiteral("] ")) + 2,
+                        prefix);
+        lines.append(line);
         // A time with no lyric clears the stanza when it ends, never after the next one starts.
         if (aligned.StanzaEnds.contains(k) && k + 1 < segments.size())
             lines.append(QLatin1Char('[') +
@@ -67,9 +75,10 @@ QStringList lrcLines(const TAlignedText& aligned, const QList<TTimedWord>& words
 
 QStringList textLines(const TAlignedText& aligned) {
     QStringList lines;
+    TSpeakerChanges speakers;
     const QList<TTranscriptSegment>& segments = aligned.Transcript.Segments;
     for (qsizetype k = 0; k < segments.size(); ++k) {
-        lines.append(segments[k].Text);
+        lines.append(speakers.PrefixFor(segments[k].Speaker) + segments[k].Text);
         if (aligned.StanzaEnds.contains(k) && k + 1 < segments.size())
             lines.append(QString());
     }
@@ -80,7 +89,8 @@ QStringList textLines(const TAlignedText& aligned) {
 TTranscript lineCues(const TAlignedText& aligned, const QList<TTimedWord>& words, int lineLength) {
     TTranscript cues;
     for (const TCue& cue : LayOutCuesAt(words, lineLength, CueStartsOfLines(aligned, lineLength)))
-        cues.Segments.append({cue.StartMs, cue.EndMs, cue.Lines.join(QLatin1Char('\n')), -1, {}});
+        cues.Segments.append({cue.StartMs, cue.EndMs, cue.Lines.join(QLatin1Char('\n')),
+                              words[cue.FirstWord].Speaker, {}});
     return cues;
 }
 

@@ -9,6 +9,8 @@
 //   longest cue.
 // - TXT: the text's lines, blank lines kept.
 // - Any other format is written by its own writer from the aligned transcript.
+// A line whose segment names its speaker (speaker labels) is written as the formats write a
+// speaker's line: "Speaker 1: " where the speaker changes, a voice tag, a field or a name.
 
 #include "core/app/align/WordAlignment.h"
 #include "core/app/output/OutputFormats.h"

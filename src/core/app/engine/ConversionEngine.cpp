@@ -322,7 +322,7 @@ void TConversionEngine::ConvertFile(const QString& Infile, const QString& Outfil
 
 void TConversionEngine::StartDecodingOrRecognizer(const QString& caption, const QString& input) {
     // The speaker helper reads the decoded 16 kHz WAV, whatever the recognizer could read.
-    if (NeedsDecoding(DisplayPathText(caption)) || (FSpeakersWanted && !FText)) {
+    if (NeedsDecoding(DisplayPathText(caption)) || FSpeakersWanted) {
         StartDecoding(input);
         return;
     }
@@ -403,10 +403,6 @@ void TConversionEngine::StartRecognizer(const QString& input) {
     const TWriteOptions writing{FSettings.LineLength, FSettings.WordTimedLyrics,
                                 FSettings.TwoLineSubtitles};
     // A text is timed by the recognized words, whatever the formats are.
-    if (FText && FSpeakersWanted) {
-        FSpeakersWanted = false;
-        SpeakersLeftOut(QStringLiteral("a job aligned to a text keeps the text's lines"));
-    }
     // Speakers are given word by word: a cue or line starts where the speaker changes.
     const bool words = FText.has_value() || FSpeakersWanted ||
                        std::any_of(formats.cbegin(), formats.cend(),

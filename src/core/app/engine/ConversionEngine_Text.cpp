@@ -17,6 +17,7 @@
 #include "core/app/recognizer/RecognizerDevices.h"
 #include "core/app/recognizer/SpokenLanguages.h"
 #include "core/app/settings/Folders.h"
+#include "core/app/speakers/SpeakerTurns.h"
 #include "core/models/BaseModel.h"
 #include "core/models/ModelCatalogue.h"
 #include "core/platform/PathBytes.h"
@@ -88,7 +89,7 @@ bool TConversionEngine::FinishAlignedOutput(const std::optional<TTranscript>& wo
         FJob->RemoveTemporaries();
         return false;
     }
-    const TAlignmentOutcome outcome =
+    TAlignmentOutcome outcome =
         AlignTextToWords(FText->Lines, words ? words->Words() : QList<TTimedWord>(),
                          FTranscript.DurationMs, FSettings.MinimumMatch);
     if (outcome.Words > 0)
@@ -100,6 +101,11 @@ bool TConversionEngine::FinishAlignedOutput(const std::optional<TTranscript>& wo
     }
     Note(QStringLiteral("%1 of the words of %2 were heard.")
              .arg(HeardPercentText(outcome.HeardShare()), FText->Name));
+    // The text's lines are the user's: each takes one speaker and none is split.
+    if (!FSpeakerTurns.isEmpty())
+        AssignSpeakersByLine(outcome.Aligned.Transcript, FSpeakerTurns);
+    else if (FSpeakersFound)
+        FSpeakersFound.reset();
     TTranscript aligned = outcome.Aligned.Transcript;
     aligned.Source = FTranscript.Source;
     aligned.Language = FTranscript.Language;

@@ -141,3 +141,15 @@ void AssignSpeakers(TTranscript& transcript, const QList<TSpeakerTurn>& turns) {
         segments.append(splitBySpeaker(segment, turns));
     transcript.Segments = segments;
 }
+
+void AssignSpeakersByLine(TTranscript& transcript, const QList<TSpeakerTurn>& turns) {
+    if (turns.isEmpty())
+        return;
+    for (TTranscriptSegment& segment : transcript.Segments) {
+        const qint64 start = segment.Words.isEmpty() ? segment.StartMs : segment.Words.first().StartMs;
+        const qint64 end = segment.Words.isEmpty() ? segment.EndMs : segment.Words.last().EndMs;
+        segment.Speaker = SpeakerOfStretch(turns, start, end);
+        for (TTimedWord& word : segment.Words)
+            word.Speaker = segment.Speaker;
+    }
+}

@@ -40,3 +40,7 @@ int SpeakerOfStretch(const QList<TSpeakerTurn>& turns, qint64 startMs, qint64 en
 // where the speaker changes (each segment then has one speaker); without them each segment takes
 // the speaker of its whole time. No turns: the transcript is left as it is.
 void AssignSpeakers(TTranscript& transcript, const QList<TSpeakerTurn>& turns);
+// Labels a transcript whose segments are lines the user wrote (an aligned text): each line takes
+// the speaker of its whole time and its words that speaker, and no line is split, so the outputs
+// keep the text's lines. No turns: the transcript is left as it is.
+void AssignSpeakersByLine(TTranscript& transcript, const QList<TSpeakerTurn>& turns);

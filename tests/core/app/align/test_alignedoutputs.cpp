@@ -72,6 +72,56 @@ private Q_SLOTS:
                  lines);
     }
 
+    // With speaker labels each line of the text names its speaker where the speaker changes, as
+    // the formats do for a recognized transcript; a line is never split for it.
+    void speakersAreNamedWhereTheyChange_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("wordTimed");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("lrc") << "lrc" << false
+                             << QStringList{"[00:01.00] Speaker 1: Hello, World!", "[00:02.80]",
+                                            "[00:03.00] Speaker 2: This is a <test> & more.",
+                                            "[00:09.00] again"};
+        QTest::newRow("word-timed lrc")
+            << "lrc" << true
+            << QStringList{"[00:01.00]Speaker 1: <00:01.00>Hello, <00:02.00>World! <00:02.80>",
+                           "[00:02.80]",
+                           "[00:03.00]Speaker 2: <00:03.00>This <00:04.00>is <00:05.00>a "
+                           "<00:06.00><test> <00:06.80>& <00:08.00>more. <00:08.80>",
+                           "[00:09.00]<00:09.00>again <00:09.80>"};
+        QTest::newRow("txt") << "txt" << false
+                             << QStringList{"Speaker 1: Hello, World!", "",
+                                            "Speaker 2: This is a <test> & more.", "again"};
+        QTest::newRow("srt") << "srt" << false
+                             << QStringList{"1", "00:00:01,000 --> 00:00:02,800",
+                                            "Speaker 1: Hello, World!", "", "2",
+                                            "00:00:03,000 --> 00:00:08,800",
+                                            "Speaker 2: This is a <test> & more.", "", "3",
+                                            "00:00:09,000 --> 00:00:10,000", "again", ""};
+        QTest::newRow("vtt") << "vtt" << false
+                             << QStringList{"WEBVTT", "", "00:00:01.000 --> 00:00:02.800",
+                                            "<v Speaker 1>Hello, World!", "",
+                                            "00:00:03.000 --> 00:00:08.800",
+                                            "<v Speaker 2>This is a &lt;test&gt; &amp; more.", "",
+                                            "00:00:09.000 --> 00:00:10.000",
+                                            "<v Speaker 2>again", ""};
+    }
+    void speakersAreNamedWhereTheyChange() {
+        QFETCH(QString, key);
+        QFETCH(bool, wordTimed);
+        QFETCH(QStringList, lines);
+        TAlignedText text = aligned(SongLines + QStringList{u"again"_qs},
+                                    SongHeard + QStringLiteral(" again"));
+        const QList<int> speakers{0, 1, 1};
+        for (qsizetype k = 0; k < text.Transcript.Segments.size(); ++k) {
+            TTranscriptSegment& segment = text.Transcript.Segments[k];
+            segment.Speaker = speakers.at(k);
+            for (TTimedWord& word : segment.Words)
+                word.Speaker = segment.Speaker;
+        }
+        QCOMPARE(AlignedOutputLines(*OutputFormatOfKey(key), text, {40, wordTimed, false}), lines);
+    }
+
     // A line too wide for two lines of a cue, or spoken for longer than the longest cue, is split
     // into cues that each keep to the rules; no cue holds words of two lines of the text.
     void longLinesAreSplitIntoCuesOfTheirOwn() {

@@ -9,6 +9,7 @@
 
 #include "EngineFixture.h"
 #include "TwoVoices.h"
+#include "core/app/output/TextEncoding.h"
 #include "core/app/speakers/SpeakerTurns.h"
 #include "core/models/SpeakerModels.h"
 
@@ -140,6 +141,40 @@ private Q_SLOTS:
                 QVERIFY2(text.contains(part),
                          qPrintable(part + QStringLiteral(" not in:\n") + text));
         }
+    }
+
+    // A job aligned to the user's own text: each of its lines names its speaker, in the text's
+    // own spelling, and no line is split.
+    void anAlignedTextNamesTheSpeakerOfEachLine() {
+        EngineFixture fx;
+        installModels(fx);
+        prepareJob(fx, {QStringLiteral("txt"), QStringLiteral("srt")});
+        fx.settings.Encoding = TOutputEncoding::Utf8;
+        const QString text = fx.root.filePath(QStringLiteral("script.txt"));
+        QVERIFY(testenv::writeFile(text, (FVoices->Texts[0].toUpper() + QLatin1Char('\n') +
+                                          FVoices->Texts[1] + QLatin1Char('\n'))
+                                             .toUtf8()));
+        fx.jobs.setTextFile(0, text);
+        QSignalSpy notes(&fx.engine, &TConversionEngine::jobNote);
+        QVERIFY(fx.runToEnd());
+        QCOMPARE(fx.results(), QStringList{"OK"});
+        QStringList said;
+        for (const QList<QVariant>& note : notes)
+            said.append(note.at(1).toString());
+        // The share heard, nothing left out.
+        QVERIFY2(said.size() == 1 && said.first().contains(QStringLiteral("were heard")),
+                 qPrintable(said.join(QLatin1Char('\n'))));
+        QCOMPARE(fx.engine.SpeakersFound(), std::optional<int>(2));
+        QCOMPARE(QString::fromUtf8(testenv::readFile(fx.output(QStringLiteral("talk.txt")))),
+                 QStringLiteral("Speaker 1: ") + FVoices->Texts[0].toUpper() +
+                     QStringLiteral("\r\nSpeaker 2: ") + FVoices->Texts[1] +
+                     QStringLiteral("\r\n"));
+        const QString srt =
+            QString::fromUtf8(testenv::readFile(fx.output(QStringLiteral("talk.srt"))));
+        QVERIFY2(srt.contains(QStringLiteral("Speaker 2: SHE SELLS")) == false &&
+                     srt.contains(QStringLiteral("Speaker 1: THE QUICK")) &&
+                     srt.contains(QStringLiteral("Speaker 2: She sells")),
+                 qPrintable(srt));
     }
 
     // Each failure of the speaker step: the job is OK, its outputs are those of a job without

@@ -151,6 +151,26 @@ private slots:
         QCOMPARE(t.Segments[1].Speaker, 1);
     }
 
+    // The lines of an aligned text are the user's: a line over two turns takes the speaker of
+    // most of its time, whole, and its words that speaker.
+    void linesOfATextAreNeverSplit() {
+        TTranscript t;
+        t.Segments.append(segmentOf({word("Hello", 0, 400), word("there,", 400, 900),
+                                     word("you.", 1200, 1500)}));
+        t.Segments.append(segmentOf({word("Bye.", 2500, 2900)}));
+        AssignSpeakersByLine(t, {{0, 1000, 0}, {1100, 2000, 1}, {2400, 3000, 1}});
+        QCOMPARE(t.Segments.size(), 2);
+        QCOMPARE(t.Segments[0].Text, QStringLiteral("Hello there, you."));
+        QCOMPARE(t.Segments[0].Speaker, 0);
+        QCOMPARE(t.Segments[1].Speaker, 1);
+        for (const TTranscriptSegment& s : t.Segments)
+            for (const TTimedWord& w : s.Words)
+                QCOMPARE(w.Speaker, s.Speaker);
+        const TTranscript labelled = t;
+        AssignSpeakersByLine(t, {});
+        QCOMPARE(t, labelled);
+    }
+
     void noTurnsLeaveTheTranscriptAlone() {
         TTranscript t;
         t.Segments.append(segmentOf({word("Hello", 0, 400)}));
