@@ -12,7 +12,9 @@
 #  4. converts a generated WAV with veltrino-cli and the tensor-less test model
 #     (../shared/testdata/for-tests-ggml-tiny.bin beside the checkout, placed as the user's base
 #     model) into LRC and WebVTT, and completes veltrino-cli's arguments with bash-completion;
-#  5. starts the window on a virtual screen (Xvfb) and sees it and its base-model offer;
+#  5. starts the speaker helper, whose sherpa-onnx and ONNX Runtime libraries must load from the
+#     program folder, and starts the window on a virtual screen (Xvfb) and sees it and its
+#     base-model offer;
 #  6. purges the package and shows that nothing it installed is left, nor any file of its own in
 #     its folders (the program writes nothing there, even as root).
 #
@@ -172,6 +174,7 @@ run "export DEBIAN_FRONTEND=noninteractive; apt-get update -qq &&
 run "dpkg-query -W -f='\${Status} \${Version}\n' veltrino"
 run "command -v veltrino && command -v veltrino-cli" || fail "the programs are not on the path"
 for f in /usr/lib/veltrino/whisper/whisper-cli /usr/lib/veltrino/whisper/ggml-silero-vad.bin \
+    /usr/lib/veltrino/veltrino-diarize \
     /usr/lib/veltrino/whisper/ggml-silero-vad.LICENSE.txt /usr/share/doc/veltrino/copyright \
     /usr/share/man/man1/veltrino-cli.1.gz /usr/share/bash-completion/completions/veltrino-cli \
     /usr/share/icons/hicolor/256x256/apps/veltrino.png /usr/share/icons/hicolor/scalable/apps/veltrino.svg; do
@@ -201,6 +204,22 @@ grep -q 'veltrino-cli fetch base' "$WORK/nomodel.json" && grep -q "$DATA/ggml-ba
     fail "the message does not name veltrino-cli fetch base and the data folder"
 as_user "test ! -e $DATA/ggml-base.bin && test ! -e $DATA/ggml-base.bin.part" ||
     fail "something was downloaded without being asked for"
+
+# ---- The speaker helper: its bundled libraries load in a clean system -------------------------
+say "veltrino-diarize and its libraries"
+run "test -e /usr/lib/veltrino/libsherpa-onnx-c-api.so && test -e /usr/lib/veltrino/libonnxruntime.so" ||
+    fail "the speaker helper's libraries are not installed"
+set +e
+as_user "/usr/lib/veltrino/veltrino-diarize --segmentation none.onnx --embedding none.onnx \$HOME/none.wav" \
+    >"$WORK/diarize.out" 2>&1
+rc=$?
+set -e
+cat "$WORK/diarize.out"
+# The library answered its version (1.13.4) and the helper then refused the missing input (3).
+[ "$rc" = 3 ] && grep -q '^sherpa-onnx 1.13.4 ' "$WORK/diarize.out" ||
+    fail "veltrino-diarize did not start with its libraries (exit status $rc)"
+as_user "veltrino-cli models" | grep -q "^speakers .* no .*$DATA/speakers/segmentation-3.0.onnx\$" ||
+    fail "models does not list the speaker models in the data folder"
 
 # ---- The window, on a virtual screen ---------------------------------------------------------
 say "The window under Xvfb"

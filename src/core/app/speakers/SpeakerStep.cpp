@@ -16,7 +16,9 @@ QString SpeakerStepProblem(const QString& helper, const QString& dataFolder) {
     for (const QString& model :
          {SpeakerSegmentationFile(dataFolder), SpeakerEmbeddingFile(dataFolder)})
         if (!QFileInfo(model).isFile())
-            return QStringLiteral("a speaker model is missing: ") + model;
+            return QStringLiteral("a speaker model is missing: ") + model +
+                   QStringLiteral(" (the Recognition Options window or \"veltrino-cli fetch "
+                                  "speakers\" downloads it)");
     return {};
 }
 

@@ -184,9 +184,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("embedding");
         QTest::addColumn<QByteArray>("helperScript"); // empty: the real helper
         QTest::addColumn<QString>("why");
+        // The note names the file and how to get it.
         QTest::newRow("embedding model missing")
             << "segmentation.onnx"
-            << "" << QByteArray() << "a speaker model is missing";
+            << "" << QByteArray()
+            << "/speakers/wespeaker-en-voxceleb-campplus.onnx (the Recognition Options window "
+               "or \"veltrino-cli fetch speakers\" downloads it)";
         // sherpa-onnx aborts the process on a file that is no model.
         QTest::newRow("damaged model")
             << "garbage.onnx"
