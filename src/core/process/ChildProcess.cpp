@@ -135,6 +135,7 @@ bool TChildProcess::Start(const TSpawnRequest& ARequest, int& AErrno) {
     plan.dir = ARequest.currentDir.isEmpty() ? nullptr : dir.constData();
     plan.stdinFd = ARequest.stdinFd;
     plan.stdoutFd = ARequest.stdoutFd;
+    plan.startHeld = ARequest.startHeld;
     // A nice value belongs to a thread: the child starts at this thread's, moved by the class,
     // before it prints a line.
     errno = 0;

@@ -69,7 +69,8 @@ struct TSpawnRequest {
     QByteArrayList baseEnvironment;
     int priorityClass = 32;
     int stdinFd = -1;
-    int stdoutFd = -1; // also the child's standard error
+    int stdoutFd = -1;      // also the child's standard error
+    bool startHeld = false; // stopped with SIGSTOP as soon as it runs the program
 };
 
 // A started child. Not copyable; the destructor kills and reaps a child still attached.

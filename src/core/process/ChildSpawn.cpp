@@ -4,10 +4,13 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -32,6 +35,9 @@ struct TKernelSigaction {
     unsigned long mask;
 };
 static_assert(sizeof(void*) == 8, "the kernel's signal set is one 64-bit word here");
+
+// Written by a child wanted held, before the program, when we trace it (never an error number).
+constexpr int TracedMark = -1;
 
 struct TChildStart {
     const TExecPlan* plan;
@@ -127,10 +133,38 @@ CHILD_CODE void CloseRange(unsigned AFirst, unsigned ALast) {
     // Whatever else is open in this process (also without close-on-exec) stays ours.
     CloseRange(3, static_cast<unsigned>(start->report) - 1);
     CloseRange(static_cast<unsigned>(start->report) + 1, ~0U);
+    // A child wanted held asks to be traced by the thread that forked it: the kernel then stops
+    // it after execve, before the program's first instruction (see HoldStartedChild). Where
+    // tracing is refused (a debugger already traces us, a sandbox forbids it) it is held a moment
+    // later.
+    if (plan.startHeld && ::syscall(SYS_ptrace, PTRACE_TRACEME, 0, 0, 0) == 0) {
+        const int traced = TracedMark;
+        ::syscall(SYS_write, start->report, &traced, sizeof traced);
+    }
     const unsigned long none = 0;
     ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
     ::syscall(SYS_execve, plan.path, plan.argv, plan.envp);
     FailChild(start);
+}
+
+// Forking thread: the child runs the program and is wanted held. Traced by this thread, it is
+// stopped at the trap that follows execve, before the program's first instruction, and is let go
+// with SIGSTOP in its place: held as any stopped child, and no longer traced. Untraced, it gets
+// SIGSTOP now, before our caller's own work, which a busy machine may draw out past a short
+// program's end.
+void HoldStartedChild(pid_t APid, bool ATraced) {
+    if (!ATraced) {
+        ::kill(APid, SIGSTOP);
+        return;
+    }
+    siginfo_t info{};
+    int rc = 0;
+    // WNOWAIT: a child that was killed before its trap stays for its owner to reap.
+    do {
+        rc = ::waitid(P_PID, static_cast<id_t>(APid), &info, WEXITED | WSTOPPED | WNOWAIT);
+    } while (rc < 0 && errno == EINTR);
+    if (rc == 0 && info.si_code == CLD_TRAPPED)
+        ::ptrace(PTRACE_DETACH, APid, nullptr, reinterpret_cast<void*>(std::intptr_t{SIGSTOP}));
 }
 
 // Forking thread.
@@ -165,13 +199,25 @@ int ForkChild(const TExecPlan& APlan, pid_t& APid) {
         ::close(report[0]);
         return forkError;
     }
-    int error = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(report[0], &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
+    // Up to two words: TracedMark, then an error number when the start failed.
+    std::array<int, 2> words{};
+    std::size_t got = 0;
+    while (got < sizeof words) {
+        const ssize_t n =
+            ::read(report[0], reinterpret_cast<char*>(words.data()) + got, sizeof words - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
     ::close(report[0]);
-    if (got != static_cast<ssize_t>(sizeof error)) {
+    const bool traced = got >= sizeof(int) && words[0] == TracedMark;
+    const std::size_t errorBytes = got - (traced ? sizeof(int) : 0);
+    const int error = traced ? words[1] : words[0];
+    if (errorBytes != sizeof error) {
+        if (APlan.startHeld)
+            HoldStartedChild(pid, traced);
         APid = pid;
         return 0;
     }

@@ -24,6 +24,10 @@ struct TExecPlan {
     int stdoutFd = -1; // also the child's standard error
     int nice = 0;      // the child's nice value, when setNice
     bool setNice = false;
+    // The child is held (stopped as by SIGSTOP) before it runs a single instruction of the
+    // program, where the system lets us trace it, or else at once after it starts the program:
+    // either way before SpawnChild returns, so a short program is not over first.
+    bool startHeld = false;
 };
 
 // Any thread: forks on the forking thread and waits until the child runs the program. Returns 0

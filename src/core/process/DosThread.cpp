@@ -143,7 +143,7 @@ void TDosThread::Run() {
             [owner = FOwner] { return owner->FinishOutputDecoding(); });
         FPending.clear();
         FExitCode = FChild.ExitCode();
-        // A run started while the component is suspended is held from here.
+        // A request that came while the child was being started.
         ApplySuspension();
         MainLoop();
         Ending();
@@ -187,11 +187,17 @@ void TDosThread::StartChild() {
     request.priorityClass = FPriority;
     request.stdinFd = FInRead.Get();
     request.stdoutFd = FOutWrite.Get();
+    {
+        // A run started while the component is suspended is held from the child's first step.
+        const std::lock_guard lock(FSuspendMutex);
+        request.startHeld = FSuspendWanted;
+    }
     int error = 0;
     if (!FChild.Start(request, error))
         throw ECreateProcessError(QStringLiteral("Error creating Process: %1 - (%2)")
                                       .arg(FCommandLine, systemText(error)));
     FChildStarted = true;
+    FSuspended = request.startHeld;
     FProcessInformation.hProcess = FChild.PidFd();
     FProcessInformation.hThread = -1;
     FProcessInformation.dwProcessId = FChild.Pid();

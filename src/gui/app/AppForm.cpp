@@ -10,6 +10,7 @@
 #include "core/models/ModelCatalogue.h"
 #include "gui/app/InterfaceLanguage.h"
 #include "gui/app/StatusLabel.h"
+#include "gui/parts/BusyFrames.h"
 #include "gui/parts/Images.h"
 #include "gui/parts/WindowParts.h"
 
@@ -168,6 +169,8 @@ void TAppForm::CreateControls() {
     ProgressBar1->setMaximumHeight(16);
     ProgressBar1->setMinimumWidth(260);
     ProgressBar1->hide();
+    // Busy during most of every job: its animation is painted at a rate the recognizer can spare.
+    ProgressBar1->installEventFilter(new TBusyFrames(ProgressBar1));
     StatusBar1->addPermanentWidget(ProgressBar1, 2);
     CancelDownload1 = named(new QToolButton(StatusBar1), "CancelDownload1");
     CancelDownload1->setText(translate(QStringLiteral("Cancel")));

@@ -206,6 +206,9 @@ void TConversionEngine::ProcessJob(int index) {
     const QString caption = FJobs.caption(index);
     const QString source = DisplayPathText(caption);
     FCurrentRowId = FJobs.rowId(index);
+    // Lengths of rows that start before the probe reached them are not wanted any more: with
+    // jobs quicker than the probe (a list of converted files skipped), they would pile up.
+    FProbe->ForgetThrough(FCurrentRowId);
     const int count = FJobs.count();
     if (count == 1)
         // Translation group: Main window: status line

@@ -246,6 +246,17 @@ void TDurationProbe::Cancel() {
     FPending = 0;
 }
 
+void TDurationProbe::ForgetThrough(quint64 id) {
+    std::size_t forgotten = 0;
+    {
+        const std::lock_guard lock(FMutex);
+        forgotten = std::erase_if(FQueue, [id](const TJob& job) { return job.Item.Id <= id; });
+    }
+    FPending -= static_cast<int>(forgotten);
+    if (forgotten > 0 && FPending == 0)
+        Q_EMIT allKnown();
+}
+
 void TDurationProbe::Work() {
     // Worker thread.
     for (;;) {

@@ -62,6 +62,10 @@ public:
     void Probe(const QList<TItem>& items);
     // Owner's thread: forgets every file asked for; none of them is reported after this call.
     void Cancel();
+    // Owner's thread: the files with ids up to this one that still wait are not measured (nor
+    // reported); one being measured now may still be reported. A caller that moves through its
+    // list faster than the files are measured keeps the waiting files within what is ahead.
+    void ForgetThrough(quint64 id);
     // Owner's thread: files asked for and not reported yet.
     int Pending() const { return FPending; }
 

@@ -156,7 +156,9 @@ private Q_SLOTS:
     void stopWhilePausedEndsTheJobAtOnce() {
         EngineFixture fx;
         const QString args = fx.root.filePath(QStringLiteral("args.txt"));
-        fx.jobs.appendAll({fx.input(QStringLiteral("slow.mp3"), Keys(args, "mode=slow\n")),
+        // Slow: 50 segments 200 ms apart (no segment= key, which would replace them with one).
+        const QByteArray slow = "args_file=" + QFile::encodeName(args) + "\nmode=slow\n";
+        fx.jobs.appendAll({fx.input(QStringLiteral("slow.mp3"), slow),
                            fx.input(QStringLiteral("next.mp3"), Keys(args))});
         QSignalSpy progress(&fx.engine, &TConversionEngine::progress);
         QSignalSpy finished(&fx.engine, &TConversionEngine::runFinished);

@@ -1,6 +1,7 @@
 // Media durations: WAVE headers read without any program, other files asked of ffprobe (the real
 // one on files ffmpeg makes here, and stand-in scripts for its answers, its arguments and a
-// prober that never ends), and the probe that measures on a thread of its own.
+// prober that never ends), and the probe that measures on a thread of its own (and forgets the
+// files its owner no longer wants).
 
 #include "GeneratedAudio.h"
 #include "TestEnvironment.h"
@@ -98,7 +99,8 @@ public:
     explicit THungProber(const QString& folder)
         : FScript(folder + "/hung-prober"), FFifo(folder + "/pid.fifo") {
         FReady = ::mkfifo(QFile::encodeName(FFifo).constData(), 0600) == 0 &&
-                 testenv::writeScript(FScript, "echo $$ > '" + FFifo.toUtf8() + "'\nexec tail -f /dev/null");
+                 testenv::writeScript(FScript,
+                                      "echo $$ > '" + FFifo.toUtf8() + "'\nexec tail -f /dev/null");
         FReader = ::open(QFile::encodeName(FFifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
     ~THungProber() {
@@ -296,8 +298,8 @@ private Q_SLOTS:
         const QString linkFile = folder + "/link.txt";
         // Records its arguments, and where the file argument leads when it is a link.
         QVERIFY(testenv::writeScript(query.Prober, "printf '%s\\n' \"$@\" > '" + argsFile.toUtf8() +
-                                              "'\nreadlink \"$7\" > '" + linkFile.toUtf8() +
-                                              "'\necho 1.5"));
+                                                       "'\nreadlink \"$7\" > '" +
+                                                       linkFile.toUtf8() + "'\necho 1.5"));
         const QByteArray bytes = QFile::encodeName(folder) + '/' + name;
         const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         QVERIFY(fd >= 0);
@@ -458,6 +460,51 @@ private Q_SLOTS:
         probe.Probe({{3, half}});
         QTRY_COMPARE_WITH_TIMEOUT(ids, QList<quint64>{3}, PidWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(processGone(*pid), PidWaitMs);
+    }
+
+    // Files forgotten while they wait are never measured nor reported and leave the count of
+    // those pending; the file being measured is still reported, and so are later files.
+    void probeForgetsWaitingFiles() {
+        QTemporaryDir dir;
+        const QString announce = dir.filePath(QStringLiteral("pid.fifo"));
+        const QString gate = dir.filePath(QStringLiteral("gate.fifo"));
+        QVERIFY(::mkfifo(QFile::encodeName(announce).constData(), 0600) == 0);
+        QVERIFY(::mkfifo(QFile::encodeName(gate).constData(), 0600) == 0);
+        const int started =
+            ::open(QFile::encodeName(announce).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(started >= 0);
+        const auto closeStarted = qScopeGuard([started] { ::close(started); });
+        // Says it runs, then answers once the gate opens.
+        const QString prober = dir.filePath(QStringLiteral("gated-prober"));
+        QVERIFY(testenv::writeScript(prober, "echo $$ > '" + announce.toUtf8() +
+                                                 "'\nread line < '" + gate.toUtf8() +
+                                                 "'\necho 7.5"));
+        const QString gated = fixture(QStringLiteral("gated.m4a"), "no wave");
+        const QString half =
+            fixture(QStringLiteral("half.wav"),
+                    riff(chunk("fmt ", fmtBody(1, 1, 16000, 16)) + chunk("data", zeros(16000))));
+        TDurationProbe probe(nullptr, prober);
+        QList<std::pair<quint64, double>> results;
+        connect(&probe, &TDurationProbe::durationKnown, this, [&](quint64 id, double seconds) {
+            results.append({id, seconds});
+        });
+        QSignalSpy allKnown(&probe, &TDurationProbe::allKnown);
+        probe.Probe({{1, gated}, {2, half}, {3, half}, {4, half}});
+        // 1 is being measured; 2, 3 and 4 wait.
+        pollfd p{started, POLLIN, 0};
+        QCOMPARE(::poll(&p, 1, PidWaitMs), 1);
+        probe.ForgetThrough(3);
+        QCOMPARE(probe.Pending(), 2);
+        int writer = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((writer = ::open(QFile::encodeName(gate).constData(),
+                                                  O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0,
+                                 PidWaitMs);
+        QCOMPARE(::write(writer, "\n", 1), ssize_t(1));
+        ::close(writer);
+        QVERIFY(allKnown.wait(PidWaitMs));
+        const QList<std::pair<quint64, double>> expected{{1, 7.5}, {4, 0.5}};
+        QCOMPARE(results, expected);
+        QCOMPARE(probe.Pending(), 0);
     }
 
     // Destroyed while a prober hangs and a result waits in the event queue: the destructor kills
