@@ -6,6 +6,7 @@
 #include "core/app/settings/JobOptions.h"
 #include "core/models/ModelCatalogue.h"
 #include "core/models/ModelRepository.h"
+#include "core/models/SpeakerModels.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -288,6 +289,8 @@ void ParseFetch(TArgumentWalker& walker, TCliRequest& r) {
                 r.Error = Missing(arg);
             else if (!match.hasMatch())
                 r.Error = Bad(arg, *value, QStringLiteral("FILE.onnx=64 hexadecimal digits"));
+            else if (PublishedSpeakerSha256(match.captured(1)).isEmpty())
+                r.Error = Bad(arg, *value, QStringLiteral("the file of a speaker model"));
             else
                 o.Sha256.insert(match.captured(1), match.captured(2).toLower());
         } else if (arg == QStringLiteral("--quiet") || arg == QStringLiteral("-q")) {
@@ -303,9 +306,8 @@ void ParseFetch(TArgumentWalker& walker, TCliRequest& r) {
     if (!r.Error.isEmpty())
         return;
     if (model.isEmpty()) {
-        r.Error =
-            QStringLiteral("fetch needs a model: %1, speakers")
-                .arg(ModelKeys().join(QStringLiteral(", ")));
+        r.Error = QStringLiteral("fetch needs a model: %1, speakers")
+                      .arg(ModelKeys().join(QStringLiteral(", ")));
         return;
     }
     if (model.toLower() == QStringLiteral("speakers")) {

@@ -117,13 +117,13 @@ QString ModelTable(const TProgramPlace& place) {
     // The speaker-label models, fetched together as "speakers".
     for (const TSpeakerModelInfo& model : SpeakerModelCatalogue()) {
         const QString path = place.DataFolder + model.LocalName;
-        table += QStringLiteral("%1 %2 %3 %4 %5\n")
-                     .arg(QStringLiteral("speakers"), -12)
-                     .arg(QStringLiteral("%1 MB").arg(double(model.Size) / 1e6, 0, 'f', 1), -8)
-                     .arg(QFileInfo(model.LocalName).fileName(), -21)
-                     .arg(QFileInfo::exists(path) ? QStringLiteral("yes") : QStringLiteral("no"),
-                          -7)
-                     .arg(path);
+        table +=
+            QStringLiteral("%1 %2 %3 %4 %5\n")
+                .arg(QStringLiteral("speakers"), -12)
+                .arg(QStringLiteral("%1 MB").arg(double(model.Size) / 1e6, 0, 'f', 1), -8)
+                .arg(QFileInfo(model.LocalName).fileName(), -21)
+                .arg(QFileInfo::exists(path) ? QStringLiteral("yes") : QStringLiteral("no"), -7)
+                .arg(path);
     }
     return table;
 }
@@ -199,17 +199,21 @@ int FetchSpeakerModels(const TFetchOptions& options, const TProgramPlace& place)
         if (!options.Quiet)
             std::fprintf(stderr, "Already present: %s\n",
                          TerminalText(SpeakerSegmentationFile(place.DataFolder) +
-                                      QStringLiteral(", ") +
-                                      SpeakerEmbeddingFile(place.DataFolder))
+                                      QStringLiteral(", ") + SpeakerEmbeddingFile(place.DataFolder))
                              .toLocal8Bit()
                              .constData());
         return 0;
     }
     ApplyConnectionOptions(options);
-    // A mirror may serve other builds of the models: their sums replace the published ones for
-    // this process (a file not named keeps its size and ONNX checks only).
-    if (!options.Sha256.isEmpty())
-        setPublishedSha1Overrides(options.Sha256);
+    // A mirror may serve other builds of the models: the sums given replace the published ones
+    // for this process; a file not named keeps its published sum.
+    if (!options.Sha256.isEmpty()) {
+        QHash<QString, QString> sums;
+        for (const TSpeakerModelInfo& model : SpeakerModelCatalogue())
+            sums.insert(QFileInfo(model.LocalName).fileName(), model.Sha256);
+        sums.insert(options.Sha256);
+        setPublishedSha1Overrides(sums);
+    }
     if (!options.Quiet)
         std::fprintf(stderr, "Speaker models to download: %.1f MB\n%s\n",
                      double(SpeakerDownloadSize(missing)) / 1e6,

@@ -97,12 +97,17 @@ private Q_SLOTS:
             << QByteArray("--sha1 is for a speech model; give --sha256 for speakers");
         QTest::newRow("fetch a speech model with a sha256")
             << QStringList{QStringLiteral("fetch"), QStringLiteral("small"),
-                           QStringLiteral("--sha256"), QStringLiteral("model.onnx=") + sum}
+                           QStringLiteral("--sha256"),
+                           QStringLiteral("segmentation-3.0.onnx=") + sum}
             << QByteArray("--sha256 is for the speaker models");
         QTest::newRow("fetch sha256 without a file name")
             << QStringList{QStringLiteral("fetch"), QStringLiteral("speakers"),
                            QStringLiteral("--sha256"), sum}
             << ("bad value \"" + sum.toLatin1() + "\" for --sha256");
+        QTest::newRow("fetch sha256 of a file that is no speaker model")
+            << QStringList{QStringLiteral("fetch"), QStringLiteral("speakers"),
+                           QStringLiteral("--sha256"), QStringLiteral("model.onnx=") + sum}
+            << ("bad value \"model.onnx=" + sum.toLatin1() + "\" for --sha256");
     }
     void usageErrors() {
         QFETCH(QStringList, args);
@@ -220,10 +225,10 @@ private Q_SLOTS:
         ModelServer server;
         QVERIFY2(server.start(script), qPrintable(server.error()));
         constexpr qint64 Size = 300001;
-        QStringList args{QStringLiteral("fetch"), QStringLiteral("speakers"),
-                         QStringLiteral("--repository"),
-                         server.baseUrl(QStringLiteral("fixed"), Size), QStringLiteral("--ca-file"),
-                         server.caFile()};
+        QStringList args{
+            QStringLiteral("fetch"),        QStringLiteral("speakers"),
+            QStringLiteral("--repository"), server.baseUrl(QStringLiteral("fixed"), Size),
+            QStringLiteral("--ca-file"),    server.caFile()};
         QStringList paths;
         for (const TSpeakerModelInfo& model : SpeakerModelCatalogue()) {
             const QString name = QFileInfo(model.LocalName).fileName();
@@ -266,13 +271,40 @@ private Q_SLOTS:
         QVERIFY2(server.start(script), qPrintable(server.error()));
         const QString folder = program.folder() + QStringLiteral("/speakers");
         const auto cleanup = qScopeGuard([&] { QDir(folder).removeRecursively(); });
-        const CliResult r = program.run(
-            {QStringLiteral("fetch"), QStringLiteral("speakers"), QStringLiteral("--repository"),
-             server.baseUrl(QStringLiteral("fixed"), 5000), QStringLiteral("--ca-file"),
-             server.caFile()});
+        const CliResult r = program.run({QStringLiteral("fetch"), QStringLiteral("speakers"),
+                                         QStringLiteral("--repository"),
+                                         server.baseUrl(QStringLiteral("fixed"), 5000),
+                                         QStringLiteral("--ca-file"), server.caFile()});
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(server.requests().size(), 1); // the first failure ends the fetch
         QVERIFY(!QFileInfo::exists(SpeakerSegmentationFile(program.folder() + QLatin1Char('/'))));
+    }
+
+    // A sum given for one file leaves the other to its published sum: the mirror's body of the
+    // file not named is refused, the named one is installed.
+    void fetchSpeakersKeepsThePublishedSumOfAFileNotNamed() {
+        const QString script = ModelServerScript();
+        if (script.isEmpty())
+            QSKIP("model_server.py is not in tests/support or tests/models");
+        ModelServer server;
+        QVERIFY2(server.start(script), qPrintable(server.error()));
+        constexpr qint64 Size = 5000;
+        const QString name = QStringLiteral("segmentation-3.0.onnx");
+        const QString folder = program.folder() + QStringLiteral("/speakers");
+        const auto cleanup = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+        const CliResult r = program.run(
+            {QStringLiteral("fetch"), QStringLiteral("speakers"), QStringLiteral("--repository"),
+             server.baseUrl(QStringLiteral("fixed"), Size), QStringLiteral("--ca-file"),
+             server.caFile(), QStringLiteral("--sha256"),
+             name + QLatin1Char('=') +
+                 QString::fromLatin1(QCryptographicHash::hash(ModelServer::body(Size, name),
+                                                              QCryptographicHash::Sha256)
+                                         .toHex())});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(server.requests().size(), 2);
+        const QString data = program.folder() + QLatin1Char('/');
+        QVERIFY(QFileInfo::exists(SpeakerSegmentationFile(data)));
+        QVERIFY(!QFileInfo::exists(SpeakerEmbeddingFile(data)));
     }
 
     void fetchRefusesAWrongSum() {
