@@ -54,7 +54,8 @@ QString SpeakerModelCredits() {
 QString SpeakerModelDownloadUrl(const TSpeakerModelInfo& model) {
     if (!ModelMirrorChosen())
         return model.Url;
-    return ModelBaseUrl() + QStringLiteral("/resolve/main/") + QFileInfo(model.LocalName).fileName();
+    return ModelBaseUrl() + QStringLiteral("/resolve/main/") +
+           QFileInfo(model.LocalName).fileName();
 }
 
 qint64 SpeakerDownloadSize(const QList<TSpeakerModelInfo>& models) {

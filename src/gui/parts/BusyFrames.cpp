@@ -5,7 +5,7 @@
 #include <QWidget>
 
 TBusyFrames::TBusyFrames(QObject* parent) : QObject(parent) {
-    Clock = [] {
+    FClock = [] {
         QElapsedTimer now;
         now.start();
         return now.msecsSinceReference();
@@ -19,7 +19,7 @@ bool TBusyFrames::eventFilter(QObject* watched, QEvent* event) {
     const auto* const widget = qobject_cast<const QWidget*>(watched);
     if (!widget || !widget->isVisible() || widget->window()->isMinimized())
         return false;
-    const qint64 now = Clock();
+    const qint64 now = FClock();
     if (!FPainted || now - FLastFrameMs >= MinFrameMs) {
         FPainted = true;
         FLastFrameMs = now;

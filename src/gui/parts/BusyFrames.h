@@ -20,7 +20,7 @@ public:
     explicit TBusyFrames(QObject* parent = nullptr);
 
     // Milliseconds on a steady clock; replaceable so that tests choose the time.
-    std::function<qint64()> Clock;
+    std::function<qint64()> FClock;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -108,8 +108,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<QString>("error");
         QTest::newRow("onnx") << QByteArray("\x08\x07\x12") << "";
-        QTest::newRow("html page") << QByteArray("<html") << "The server did not send a speaker model file.";
-        QTest::newRow("a speech model") << QByteArray("lmgg") << "The server did not send a speaker model file.";
+        QTest::newRow("html page")
+            << QByteArray("<html") << "The server did not send a speaker model file.";
+        QTest::newRow("a speech model")
+            << QByteArray("lmgg") << "The server did not send a speaker model file.";
     }
     void speakerModelBody() {
         QFETCH(QByteArray, head);
@@ -148,8 +150,9 @@ private Q_SLOTS:
         QCOMPARE(SpeakerModelDownloadUrl(segmentation), segmentation.Url);
         QVERIFY(setModelBaseUrl(QStringLiteral("https://mirror.example/models/")));
         const auto restore = qScopeGuard([] { setModelBaseUrl({}); });
-        QCOMPARE(SpeakerModelDownloadUrl(segmentation),
-                 QStringLiteral("https://mirror.example/models/resolve/main/segmentation-3.0.onnx"));
+        QCOMPARE(
+            SpeakerModelDownloadUrl(segmentation),
+            QStringLiteral("https://mirror.example/models/resolve/main/segmentation-3.0.onnx"));
         QCOMPARE(SpeakerModelDownloadUrl(SpeakerModelCatalogue().at(1)),
                  QStringLiteral("https://mirror.example/models/resolve/main/"
                                 "wespeaker-en-voxceleb-campplus.onnx"));

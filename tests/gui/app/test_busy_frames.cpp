@@ -47,7 +47,7 @@ class TestBusyFrames : public QObject {
         qint64 Now = 1000;
 
         Bar() {
-            Frames.Clock = [this] { return Now; };
+            Frames.FClock = [this] { return Now; };
             // Filters run newest first: Sent, then Frames, then Painted.
             Widget.installEventFilter(&Painted);
             Widget.installEventFilter(&Frames);

@@ -583,9 +583,10 @@ private Q_SLOTS:
     void aSpeakerModelMustBeOnnx() {
         DownloadWindow w;
         // The server sends a speech model's body under a name that is not ONNX.
-        const QString address =
-            server.baseUrl(QStringLiteral("fixed"), FiveMB) + QStringLiteral("/resolve/main/model.bin");
-        w.form.DownloadFileTo(address, w.dataPath(QStringLiteral("speakers/segmentation-3.0.onnx")));
+        const QString address = server.baseUrl(QStringLiteral("fixed"), FiveMB) +
+                                QStringLiteral("/resolve/main/model.bin");
+        w.form.DownloadFileTo(address,
+                              w.dataPath(QStringLiteral("speakers/segmentation-3.0.onnx")));
         QVERIFY(w.waitUntilEnded());
         verifyFailure(w, QStringLiteral("speakers/segmentation-3.0.onnx"),
                       QStringLiteral("The server did not send a speaker model file."), address);
@@ -800,10 +801,10 @@ private Q_SLOTS:
         QHash<QString, QString> sums;
         for (const TSpeakerModelInfo& model : SpeakerModelCatalogue()) {
             const QString name = QFileInfo(model.LocalName).fileName();
-            sums.insert(name, QString::fromLatin1(
-                                  QCryptographicHash::hash(ModelServer::body(Size, name),
-                                                           QCryptographicHash::Sha256)
-                                      .toHex()));
+            sums.insert(name,
+                        QString::fromLatin1(QCryptographicHash::hash(ModelServer::body(Size, name),
+                                                                     QCryptographicHash::Sha256)
+                                                .toHex()));
         }
         setPublishedSha1Overrides(sums);
         DownloadWindow w;

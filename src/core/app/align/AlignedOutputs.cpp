@@ -45,8 +45,7 @@ bool fitsCue(const QList<TTimedWord>& words, const TRangeWidths& widths, qsizety
     return false;
 }
 
-QStringList lrcLines(const TAlignedText& aligned, const QList<TTimedWord>& words,
-                     bool wordTimed) {
+QStringList lrcLines(const TAlignedText& aligned, const QList<TTimedWord>& words, bool wordTimed) {
     const QList<TTranscriptSegment>& segments = aligned.Transcript.Segments;
     QStringList lines;
     TSpeakerChanges speakers;
@@ -89,8 +88,11 @@ QStringList textLines(const TAlignedText& aligned) {
 TTranscript lineCues(const TAlignedText& aligned, const QList<TTimedWord>& words, int lineLength) {
     TTranscript cues;
     for (const TCue& cue : LayOutCuesAt(words, lineLength, CueStartsOfLines(aligned, lineLength)))
-        cues.Segments.append({cue.StartMs, cue.EndMs, cue.Lines.join(QLatin1Char('\n')),
-                              words[cue.FirstWord].Speaker, {}});
+        cues.Segments.append({cue.StartMs,
+                              cue.EndMs,
+                              cue.Lines.join(QLatin1Char('\n')),
+                              words[cue.FirstWord].Speaker,
+                              {}});
     return cues;
 }
 
@@ -104,8 +106,8 @@ QList<qsizetype> CueStartsOfLines(const TAlignedText& aligned, int lineLength) {
     qsizetype first = 0;
     for (const TTranscriptSegment& segment : aligned.Transcript.Segments) {
         const qsizetype last = first + segment.Words.size() - 1;
-        const bool shortEnough = first == last || words[last].EndMs - words[first].StartMs <=
-                                                      wordlayout::kMaxCueMs;
+        const bool shortEnough =
+            first == last || words[last].EndMs - words[first].StartMs <= wordlayout::kMaxCueMs;
         if (shortEnough && fitsCue(words, widths, first, last, limit)) {
             starts.append(first);
         } else {
@@ -125,10 +127,12 @@ QStringList AlignedOutputLines(const TOutputFormat& format, const TAlignedText& 
     if (format.Key == QStringLiteral("txt"))
         return textLines(aligned);
     if (format.Key == QStringLiteral("srt"))
-        return options.TwoLineSubtitles ? TwoLineSrtLines(words, options.LineLength)
-                                        : PlainSrtLines(lineCues(aligned, words, options.LineLength));
+        return options.TwoLineSubtitles
+                   ? TwoLineSrtLines(words, options.LineLength)
+                   : PlainSrtLines(lineCues(aligned, words, options.LineLength));
     if (format.Key == QStringLiteral("vtt"))
-        return options.TwoLineSubtitles ? TwoLineVttLines(words, options.LineLength)
-                                        : PlainVttLines(lineCues(aligned, words, options.LineLength));
+        return options.TwoLineSubtitles
+                   ? TwoLineVttLines(words, options.LineLength)
+                   : PlainVttLines(lineCues(aligned, words, options.LineLength));
     return format.Write(aligned.Transcript, options);
 }

@@ -146,7 +146,8 @@ void AssignSpeakersByLine(TTranscript& transcript, const QList<TSpeakerTurn>& tu
     if (turns.isEmpty())
         return;
     for (TTranscriptSegment& segment : transcript.Segments) {
-        const qint64 start = segment.Words.isEmpty() ? segment.StartMs : segment.Words.first().StartMs;
+        const qint64 start =
+            segment.Words.isEmpty() ? segment.StartMs : segment.Words.first().StartMs;
         const qint64 end = segment.Words.isEmpty() ? segment.EndMs : segment.Words.last().EndMs;
         segment.Speaker = SpeakerOfStretch(turns, start, end);
         for (TTimedWord& word : segment.Words)

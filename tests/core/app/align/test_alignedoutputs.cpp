@@ -19,8 +19,7 @@ QList<TTimedWord> heardWords(const QString& text) {
 }
 
 TAlignedText aligned(const QStringList& lines, const QString& recognized) {
-    const TAlignmentOutcome outcome =
-        AlignTextToWords(lines, heardWords(recognized), 600000, 30);
+    const TAlignmentOutcome outcome = AlignTextToWords(lines, heardWords(recognized), 600000, 30);
     if (!outcome.Ok)
         qFatal("not aligned: %s", qPrintable(outcome.Problem));
     return outcome.Aligned;
@@ -53,23 +52,32 @@ private Q_SLOTS:
         QTest::newRow("txt") << "txt" << true
                              << QStringList{"Hello, World!", "", "This is a <test> & more."};
         QTest::newRow("srt") << "srt" << false
-                             << QStringList{"1", "00:00:01,000 --> 00:00:02,800", "Hello, World!",
-                                            "", "2", "00:00:03,000 --> 00:00:08,800",
-                                            "This is a <test> & more.", ""};
+                             << QStringList{"1",
+                                            "00:00:01,000 --> 00:00:02,800",
+                                            "Hello, World!",
+                                            "",
+                                            "2",
+                                            "00:00:03,000 --> 00:00:08,800",
+                                            "This is a <test> & more.",
+                                            ""};
         QTest::newRow("vtt") << "vtt" << false
-                             << QStringList{"WEBVTT", "", "00:00:01.000 --> 00:00:02.800",
-                                            "Hello, World!", "",
+                             << QStringList{"WEBVTT",
+                                            "",
+                                            "00:00:01.000 --> 00:00:02.800",
+                                            "Hello, World!",
+                                            "",
                                             "00:00:03.000 --> 00:00:08.800",
-                                            "This is a &lt;test&gt; &amp; more.", ""};
+                                            "This is a &lt;test&gt; &amp; more.",
+                                            ""};
     }
     void outputsFollowTheTextsLines() {
         QFETCH(QString, key);
         QFETCH(bool, wordTimed);
         QFETCH(QStringList, lines);
         const TWriteOptions options{40, wordTimed, false};
-        QCOMPARE(AlignedOutputLines(*OutputFormatOfKey(key), aligned(SongLines, SongHeard),
-                                    options),
-                 lines);
+        QCOMPARE(
+            AlignedOutputLines(*OutputFormatOfKey(key), aligned(SongLines, SongHeard), options),
+            lines);
     }
 
     // With speaker labels each line of the text names its speaker where the speaker changes, as
@@ -93,25 +101,37 @@ private Q_SLOTS:
                              << QStringList{"Speaker 1: Hello, World!", "",
                                             "Speaker 2: This is a <test> & more.", "again"};
         QTest::newRow("srt") << "srt" << false
-                             << QStringList{"1", "00:00:01,000 --> 00:00:02,800",
-                                            "Speaker 1: Hello, World!", "", "2",
+                             << QStringList{"1",
+                                            "00:00:01,000 --> 00:00:02,800",
+                                            "Speaker 1: Hello, World!",
+                                            "",
+                                            "2",
                                             "00:00:03,000 --> 00:00:08,800",
-                                            "Speaker 2: This is a <test> & more.", "", "3",
-                                            "00:00:09,000 --> 00:00:10,000", "again", ""};
+                                            "Speaker 2: This is a <test> & more.",
+                                            "",
+                                            "3",
+                                            "00:00:09,000 --> 00:00:10,000",
+                                            "again",
+                                            ""};
         QTest::newRow("vtt") << "vtt" << false
-                             << QStringList{"WEBVTT", "", "00:00:01.000 --> 00:00:02.800",
-                                            "<v Speaker 1>Hello, World!", "",
+                             << QStringList{"WEBVTT",
+                                            "",
+                                            "00:00:01.000 --> 00:00:02.800",
+                                            "<v Speaker 1>Hello, World!",
+                                            "",
                                             "00:00:03.000 --> 00:00:08.800",
-                                            "<v Speaker 2>This is a &lt;test&gt; &amp; more.", "",
+                                            "<v Speaker 2>This is a &lt;test&gt; &amp; more.",
+                                            "",
                                             "00:00:09.000 --> 00:00:10.000",
-                                            "<v Speaker 2>again", ""};
+                                            "<v Speaker 2>again",
+                                            ""};
     }
     void speakersAreNamedWhereTheyChange() {
         QFETCH(QString, key);
         QFETCH(bool, wordTimed);
         QFETCH(QStringList, lines);
-        TAlignedText text = aligned(SongLines + QStringList{u"again"_qs},
-                                    SongHeard + QStringLiteral(" again"));
+        TAlignedText text =
+            aligned(SongLines + QStringList{u"again"_qs}, SongHeard + QStringLiteral(" again"));
         const QList<int> speakers{0, 1, 1};
         for (qsizetype k = 0; k < text.Transcript.Segments.size(); ++k) {
             TTranscriptSegment& segment = text.Transcript.Segments[k];
@@ -149,9 +169,11 @@ private Q_SLOTS:
     // With "Two-Line Subtitles" the cues are laid out over the whole text and may hold words of
     // two of its lines.
     void twoLineSubtitlesMayJoinLines() {
-        const TAlignedText result = aligned({u"Hi there"_qs, u"my friend"_qs}, u"hi there my friend"_qs);
+        const TAlignedText result =
+            aligned({u"Hi there"_qs, u"my friend"_qs}, u"hi there my friend"_qs);
         const QStringList lines = AlignedOutputLines(format("srt"), result, {40, false, true});
-        QCOMPARE(lines, (QStringList{"1", "00:00:01,000 --> 00:00:04,800", "Hi there my friend", ""}));
+        QCOMPARE(lines,
+                 (QStringList{"1", "00:00:01,000 --> 00:00:04,800", "Hi there my friend", ""}));
     }
 
     // A format without its own rules here is written by its own writer from the aligned
@@ -163,7 +185,8 @@ private Q_SLOTS:
         counted.Write = [](const TTranscript& t, const TWriteOptions&) {
             QStringList lines;
             for (const TTranscriptSegment& s : t.Segments)
-                lines.append(QStringLiteral("%1 %2 %3").arg(s.StartMs).arg(s.Words.size()).arg(s.Text));
+                lines.append(
+                    QStringLiteral("%1 %2 %3").arg(s.StartMs).arg(s.Words.size()).arg(s.Text));
             return lines;
         };
         RegisterOutputFormat(counted);

@@ -155,8 +155,8 @@ private slots:
     // most of its time, whole, and its words that speaker.
     void linesOfATextAreNeverSplit() {
         TTranscript t;
-        t.Segments.append(segmentOf({word("Hello", 0, 400), word("there,", 400, 900),
-                                     word("you.", 1200, 1500)}));
+        t.Segments.append(
+            segmentOf({word("Hello", 0, 400), word("there,", 400, 900), word("you.", 1200, 1500)}));
         t.Segments.append(segmentOf({word("Bye.", 2500, 2900)}));
         AssignSpeakersByLine(t, {{0, 1000, 0}, {1100, 2000, 1}, {2400, 3000, 1}});
         QCOMPARE(t.Segments.size(), 2);
